@@ -18,7 +18,9 @@ using test::HttpResponse;
 using test::LoopbackServer;
 using test::RecordedRequest;
 
-std::u16string Wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Wide(std::string_view ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 // One exchange through the layer, call by call, as the page fetcher makes it.
 struct Call {
@@ -55,9 +57,9 @@ Outcome Exchange(const Call& call) {
     if (!call.headers.empty()) {
       EXPECT_TRUE(api.AddRequestHeaders(request, call.headers, 0xA0000000));
     }
-    outcome.sent = api.SendRequest(request, call.body.data(),
-                                   static_cast<std::uint32_t>(call.body.size()),
-                                   static_cast<std::uint32_t>(call.body.size()));
+    outcome.sent =
+        api.SendRequest(request, call.body.data(), static_cast<std::uint32_t>(call.body.size()),
+                        static_cast<std::uint32_t>(call.body.size()));
     outcome.received = outcome.sent && api.ReceiveResponse(request);
     if (outcome.received) {
       std::uint32_t available = 0;
@@ -101,9 +103,9 @@ LoopbackServer OkServer(std::string body = "hello") {
 TEST(CurlHttpApi, SendsTheBlockLinesInOrderAndNothingOfItsOwnBesidesHost) {
   LoopbackServer server = OkServer();
   const Outcome outcome = Exchange({.port = static_cast<std::uint16_t>(server.Port()),
-                               .object = u"/a/b?x=1&y=2",
-                               .headers = u"User-Agent: U\r\nX-One: 1\r\nContent-Type: t/p\r\n"
-                                          u"X-Empty:\r\nCache-Control: no-cache\r\n"});
+                                    .object = u"/a/b?x=1&y=2",
+                                    .headers = u"User-Agent: U\r\nX-One: 1\r\nContent-Type: t/p\r\n"
+                                               u"X-Empty:\r\nCache-Control: no-cache\r\n"});
   ASSERT_TRUE(outcome.received);
   EXPECT_EQ(outcome.body, "hello");
   const RecordedRequest request = server.Requests().at(0);
@@ -117,29 +119,34 @@ TEST(CurlHttpApi, SendsTheBlockLinesInOrderAndNothingOfItsOwnBesidesHost) {
 TEST(CurlHttpApi, ALineReplacesTheEarlierLineOfItsNameInPlace) {
   LoopbackServer server = OkServer();
   Exchange({.port = static_cast<std::uint16_t>(server.Port()),
-       .prepare = [](HttpApi& api, HttpHandle request) {
-         EXPECT_TRUE(api.AddRequestHeaders(
-             request, u"content-type: text/plain\r\nX-B: 1\r\nContent-Type: application/x\r\n",
-             0xA0000000));
-         EXPECT_TRUE(api.AddRequestHeaders(request, u"X-B: 0\r\nX-C: 2", 0xA0000000));
-         EXPECT_TRUE(api.AddRequestHeaders(request, u"X-C: 3", 0x20000000));
-       }});
-  EXPECT_EQ(CallerLines(server.Requests().at(0)),
-            (std::vector<std::string>{"Content-Type: application/x", "X-B: 0", "X-C: 2", "X-C: 3"}));
+            .prepare = [](HttpApi& api, HttpHandle request) {
+              EXPECT_TRUE(api.AddRequestHeaders(
+                  request, u"content-type: text/plain\r\nX-B: 1\r\nContent-Type: application/x\r\n",
+                  0xA0000000));
+              EXPECT_TRUE(api.AddRequestHeaders(request, u"X-B: 0\r\nX-C: 2", 0xA0000000));
+              EXPECT_TRUE(api.AddRequestHeaders(request, u"X-C: 3", 0x20000000));
+            }});
+  EXPECT_EQ(
+      CallerLines(server.Requests().at(0)),
+      (std::vector<std::string>{"Content-Type: application/x", "X-B: 0", "X-C: 2", "X-C: 3"}));
 }
 
 TEST(CurlHttpApi, RefusesHeaderBlocksThatWouldCarryALineBreakIntoAnotherHeader) {
   const std::u16string refused[] = {
-      u"X-A: 1\nX-Injected: 1",    u"X-A: 1\rX-Injected: 1", u"X-A: 1\r\nX-B: 2\n\nbody",
-      std::u16string(u"X-A: 1\0", 7), u"NoColon",            u": value",
+      u"X-A: 1\nX-Injected: 1",
+      u"X-A: 1\rX-Injected: 1",
+      u"X-A: 1\r\nX-B: 2\n\nbody",
+      std::u16string(u"X-A: 1\0", 7),
+      u"NoColon",
+      u": value",
       u"Bad Name: 1",
   };
   LoopbackServer server = OkServer();
   for (const std::u16string& block : refused) {
     Exchange({.port = static_cast<std::uint16_t>(server.Port()),
-         .prepare = [&block](HttpApi& api, HttpHandle request) {
-           EXPECT_FALSE(api.AddRequestHeaders(request, block, 0xA0000000));
-         }});
+              .prepare = [&block](HttpApi& api, HttpHandle request) {
+                EXPECT_FALSE(api.AddRequestHeaders(request, block, 0xA0000000));
+              }});
   }
   for (const RecordedRequest& request : server.Requests()) {
     EXPECT_EQ(request.HeaderValue("X-A"), "");
@@ -176,20 +183,16 @@ struct MethodRow {
 
 TEST(CurlHttpApi, SendsEachMethodWithItsBody) {
   const MethodRow rows[] = {
-      {u"GET", "", "GET / HTTP/1.1", ""},
-      {u"POST", "a=1", "POST / HTTP/1.1", "3"},
-      {u"POST", "", "POST / HTTP/1.1", "0"},
-      {u"PUT", "x", "PUT / HTTP/1.1", "1"},
-      {u"PUT", "", "PUT / HTTP/1.1", "0"},
-      {u"HEAD", "", "HEAD / HTTP/1.1", ""},
-      {u"DELETE", "", "DELETE / HTTP/1.1", ""},
-      {u"GET", "q", "GET / HTTP/1.1", "1"},
+      {u"GET", "", "GET / HTTP/1.1", ""},       {u"POST", "a=1", "POST / HTTP/1.1", "3"},
+      {u"POST", "", "POST / HTTP/1.1", "0"},    {u"PUT", "x", "PUT / HTTP/1.1", "1"},
+      {u"PUT", "", "PUT / HTTP/1.1", "0"},      {u"HEAD", "", "HEAD / HTTP/1.1", ""},
+      {u"DELETE", "", "DELETE / HTTP/1.1", ""}, {u"GET", "q", "GET / HTTP/1.1", "1"},
   };
   for (const MethodRow& row : rows) {
     LoopbackServer server = OkServer();
     const Outcome outcome = Exchange({.port = static_cast<std::uint16_t>(server.Port()),
-                                 .method = row.method,
-                                 .body = row.body});
+                                      .method = row.method,
+                                      .body = row.body});
     SCOPED_TRACE(row.requestLine + " " + row.body);
     ASSERT_TRUE(outcome.received);
     EXPECT_EQ(outcome.body, row.method == u"HEAD" ? "" : "hello");
@@ -207,12 +210,13 @@ TEST(CurlHttpApi, ReturnsBodyBytesAsTheyCameAndTheRawHeadersOfTheResponse) {
   const std::string gzipped("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\xCB\x48\x00\x00", 14);
   LoopbackServer server([&](const RecordedRequest& request, Connection& connection) {
     if (request.requestLine.starts_with("GET /chunked")) {
-      connection.Send(std::string_view("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                       "3\r\nab\0\r\n4\r\ncdef\r\n0\r\nX-Trailer: t\r\n\r\n",
-                                       83));
+      connection.Send(
+          std::string_view("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                           "3\r\nab\0\r\n4\r\ncdef\r\n0\r\nX-Trailer: t\r\n\r\n",
+                           83));
     } else {
-      connection.Send(HttpResponse(200, "OK", {"Content-Encoding: gzip", "set-cookie: a=1"},
-                                   gzipped));
+      connection.Send(
+          HttpResponse(200, "OK", {"Content-Encoding: gzip", "set-cookie: a=1"}, gzipped));
     }
   });
   const auto port = static_cast<std::uint16_t>(server.Port());
@@ -232,7 +236,8 @@ TEST(CurlHttpApi, QueryHeadersMeasuresThenFills) {
   LoopbackServer server = OkServer();
   HttpApi& api = CurlHttpApi();
   HttpHandle session = api.Open(kHttpAccessNoProxy, u"");
-  HttpHandle connection = api.Connect(session, u"127.0.0.1", static_cast<std::uint16_t>(server.Port()));
+  HttpHandle connection =
+      api.Connect(session, u"127.0.0.1", static_cast<std::uint16_t>(server.Port()));
   HttpHandle request = api.OpenRequest(connection, u"GET", u"/", 0);
   std::uint32_t length = 0, index = 0;
   EXPECT_FALSE(api.QueryHeaders(request, kHttpQueryRawHeadersCrlf, nullptr, length, index));
@@ -266,7 +271,8 @@ LoopbackServer RedirectingServer() {
 
 TEST(CurlHttpApi, FollowsRedirectionsAndReportsTheLastResponse) {
   LoopbackServer server = RedirectingServer();
-  const Outcome outcome = Exchange({.port = static_cast<std::uint16_t>(server.Port()), .object = u"/a"});
+  const Outcome outcome =
+      Exchange({.port = static_cast<std::uint16_t>(server.Port()), .object = u"/a"});
   EXPECT_EQ(outcome.body, "final");
   EXPECT_EQ(outcome.headers, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n");
   const auto requests = server.Requests();
@@ -279,15 +285,16 @@ TEST(CurlHttpApi, FollowsRedirectionsAndReportsTheLastResponse) {
 TEST(CurlHttpApi, DoesNotFollowRedirectionsWhenOption63Is2) {
   LoopbackServer server = RedirectingServer();
   const Outcome outcome = Exchange({.port = static_cast<std::uint16_t>(server.Port()),
-                               .object = u"/a",
-                               .prepare = [](HttpApi& api, HttpHandle request) {
-                                 const std::uint32_t cookiesOff = 1, redirectsOff = 2, enable = 1;
-                                 EXPECT_TRUE(api.SetOption(request, 63, &cookiesOff, 4));
-                                 EXPECT_TRUE(api.SetOption(request, 79, &enable, 4));
-                                 EXPECT_TRUE(api.SetOption(request, 63, &redirectsOff, 4));
-                                 EXPECT_FALSE(api.SetOption(request, 63, &redirectsOff, 2));
-                                 EXPECT_FALSE(api.SetOption(request, 31, &enable, 4));
-                               }});
+                                    .object = u"/a",
+                                    .prepare = [](HttpApi& api, HttpHandle request) {
+                                      const std::uint32_t cookiesOff = 1, redirectsOff = 2,
+                                                          enable = 1;
+                                      EXPECT_TRUE(api.SetOption(request, 63, &cookiesOff, 4));
+                                      EXPECT_TRUE(api.SetOption(request, 79, &enable, 4));
+                                      EXPECT_TRUE(api.SetOption(request, 63, &redirectsOff, 4));
+                                      EXPECT_FALSE(api.SetOption(request, 63, &redirectsOff, 2));
+                                      EXPECT_FALSE(api.SetOption(request, 31, &enable, 4));
+                                    }});
   EXPECT_EQ(outcome.body, "moved");
   EXPECT_TRUE(outcome.headers.starts_with("HTTP/1.1 302 Found\r\nLocation: /b\r\n"));
   EXPECT_EQ(server.Requests().size(), 1u);
@@ -298,10 +305,10 @@ TEST(CurlHttpApi, GoesThroughTheNamedProxyForItsScheme) {
   const std::u16string server = u"127.0.0.1:" + Wide(std::to_string(proxy.Port()));
   for (const std::u16string& name : {server, u"http=" + server, u"https=h:1; http=" + server}) {
     const Outcome outcome = Exchange({.port = 8080,
-                                 .host = u"origin.invalid",
-                                 .object = u"/x?y=1",
-                                 .accessType = kHttpAccessNamedProxy,
-                                 .proxy = name});
+                                      .host = u"origin.invalid",
+                                      .object = u"/x?y=1",
+                                      .accessType = kHttpAccessNamedProxy,
+                                      .proxy = name});
     EXPECT_EQ(outcome.body, "via proxy");
   }
   for (const RecordedRequest& request : proxy.Requests()) {
@@ -314,8 +321,8 @@ TEST(CurlHttpApi, GoesThroughTheNamedProxyForItsScheme) {
   // A proxy named for HTTPS alone leaves a plain request direct.
   LoopbackServer origin = OkServer("direct");
   const Outcome direct = Exchange({.port = static_cast<std::uint16_t>(origin.Port()),
-                              .accessType = kHttpAccessNamedProxy,
-                              .proxy = u"https=" + server});
+                                   .accessType = kHttpAccessNamedProxy,
+                                   .proxy = u"https=" + server});
   EXPECT_EQ(direct.body, "direct");
   EXPECT_EQ(proxy.Requests().size(), 3u);
 }
@@ -323,15 +330,15 @@ TEST(CurlHttpApi, GoesThroughTheNamedProxyForItsScheme) {
 TEST(CurlHttpApi, SendsBasicCredentialsToServerAndProxy) {
   LoopbackServer proxy = OkServer();
   Exchange({.port = 80,
-       .host = u"origin.invalid",
-       .accessType = kHttpAccessNamedProxy,
-       .proxy = u"127.0.0.1:" + Wide(std::to_string(proxy.Port())),
-       .prepare = [](HttpApi& api, HttpHandle request) {
-         EXPECT_TRUE(api.SetCredentials(request, 0, 1, u"user", u"pass:word"));
-         EXPECT_TRUE(api.SetCredentials(request, 1, 1, u"puser", u"ppass"));
-         EXPECT_FALSE(api.SetCredentials(request, 0, 2, u"user", u"pass"));
-         EXPECT_FALSE(api.SetCredentials(request, 2, 1, u"user", u"pass"));
-       }});
+            .host = u"origin.invalid",
+            .accessType = kHttpAccessNamedProxy,
+            .proxy = u"127.0.0.1:" + Wide(std::to_string(proxy.Port())),
+            .prepare = [](HttpApi& api, HttpHandle request) {
+              EXPECT_TRUE(api.SetCredentials(request, 0, 1, u"user", u"pass:word"));
+              EXPECT_TRUE(api.SetCredentials(request, 1, 1, u"puser", u"ppass"));
+              EXPECT_FALSE(api.SetCredentials(request, 0, 2, u"user", u"pass"));
+              EXPECT_FALSE(api.SetCredentials(request, 2, 1, u"user", u"pass"));
+            }});
   const RecordedRequest request = proxy.Requests().at(0);
   EXPECT_EQ(request.HeaderValue("Authorization"), "Basic dXNlcjpwYXNzOndvcmQ=");
   EXPECT_EQ(request.HeaderValue("Proxy-Authorization"), "Basic cHVzZXI6cHBhc3M=");
@@ -342,7 +349,8 @@ TEST(CurlHttpApi, EndsAfterTheReceiveTimeoutWhenTheServerNeverAnswers) {
     connection.Hold(std::chrono::seconds(20));
   });
   const auto start = std::chrono::steady_clock::now();
-  const Outcome outcome = Exchange({.port = static_cast<std::uint16_t>(server.Port()), .timeoutMs = 500});
+  const Outcome outcome =
+      Exchange({.port = static_cast<std::uint16_t>(server.Port()), .timeoutMs = 500});
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(outcome.sent);
   EXPECT_FALSE(outcome.received);
@@ -354,7 +362,8 @@ TEST(CurlHttpApi, FailsTheBodyWhenItStopsComing) {
     connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npart");
     connection.Hold(std::chrono::seconds(20));
   });
-  const Outcome outcome = Exchange({.port = static_cast<std::uint16_t>(server.Port()), .timeoutMs = 500});
+  const Outcome outcome =
+      Exchange({.port = static_cast<std::uint16_t>(server.Port()), .timeoutMs = 500});
   EXPECT_TRUE(outcome.received);
   EXPECT_EQ(outcome.body, "part");
   EXPECT_FALSE(outcome.readAll);
