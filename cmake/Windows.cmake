@@ -1,0 +1,24 @@
+# The Windows program (included from the top-level list when the toolchain targets Windows):
+# the layers above platform/ as they are, on the backends of platform/WindowsBackends.cmake, with
+# the libraries Windows lacks taken from SINGROVE_WINDOWS_DEPS (scripts/build-windows builds them
+# from Debian's source packages). Tests run under Wine in a prefix inside the build folder.
+set(SINGROVE_BUILD_GUI OFF)
+# The system's wide (UTF-16) calls throughout; std::min and std::max as the library has them.
+add_compile_definitions(UNICODE _UNICODE NOMINMAX)
+find_package(Threads REQUIRED)
+
+set(SINGROVE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${SINGROVE_WINE_PREFIX})
+
+add_subdirectory(platform)
+add_subdirectory(text)
+add_subdirectory(fetch)
+add_subdirectory(app)
+add_subdirectory(cli)
+
+if(SINGROVE_BUILD_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_subdirectory(tests/windows)
+endif()
