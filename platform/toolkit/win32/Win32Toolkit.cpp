@@ -91,6 +91,8 @@ bool AllowedInUserId(WPARAM character) {
 Win32Toolkit::Win32Toolkit() { RegisterWindowClass(); }
 
 Win32Toolkit::~Win32Toolkit() {
+  // The window goes with the toolkit; no message loop waits for it to end.
+  quitOnClose_ = false;
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -323,7 +325,8 @@ bool Win32Toolkit::ShowSaveDialog(std::string_view fileName, std::string_view fi
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  if (!GetSaveFileNameW(&dialog)) return false;
+  const BOOL ok = GetSaveFileNameW(&dialog);
+  if (!ok) return false;
   const std::wstring chosen(file.c_str());
   // A path GBK cannot write would name another file once the program holds it as text.
   Text gbk = FromWide(chosen);
@@ -498,7 +501,7 @@ LRESULT Win32Toolkit::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
       labels_.clear();
       flowButtons_.clear();
       grid_ = Grid{};
-      PostQuitMessage(0);
+      if (quitOnClose_) PostQuitMessage(0);
       return 0;
     default:
       break;

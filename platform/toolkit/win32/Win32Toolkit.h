@@ -80,6 +80,7 @@ class Win32Toolkit final : public Toolkit {
   std::vector<HWND> labels_;
   Grid grid_;
   bool busy_ = false;
+  bool quitOnClose_ = true;
   std::optional<std::chrono::steady_clock::time_point> eventsHandled_;
 };
 
