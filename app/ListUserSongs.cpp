@@ -1,10 +1,14 @@
 #include "app/ListUserSongs.h"
 
+#include <cctype>
+#include <utility>
+
 #include "app/FlowGuard.h"
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "app/Service.h"
 #include "fetch/FetchPage.h"
+#include "platform/events/EventHook.h"
 #include "platform/toolkit/Toolkit.h"
 #include "text/Gbk.h"
 #include "text/Markers.h"
@@ -15,6 +19,29 @@ namespace {
 
 constexpr int kItemsPerPage = 15;
 constexpr int kPauseMilliseconds = 500;
+
+std::function<void(const ListingPageFailure&)>& PageFailureObserver() {
+  static std::function<void(const ListingPageFailure&)> observer;
+  return observer;
+}
+
+// True for a status text that begins with a status from 200 to 299.
+bool IsSuccessStatus(std::string_view statusText) {
+  if (statusText.size() < 3 || (statusText.size() > 3 && statusText[3] != ' ')) return false;
+  return statusText[0] == '2' && std::isdigit(static_cast<unsigned char>(statusText[1])) &&
+         std::isdigit(static_cast<unsigned char>(statusText[2]));
+}
+
+// The page at address, as the listing reads it; a page that did not come whole is told to the
+// observer.
+Text FetchListingPage(const Text& address, int pageNumber) {
+  Text statusText;
+  Text page = FetchPage(address, {.statusText = &statusText});
+  if (!IsSuccessStatus(statusText) && PageFailureObserver()) {
+    PageFailureObserver()({.pageNumber = pageNumber, .address = address, .statusText = statusText});
+  }
+  return page;
+}
 
 // The page with every "\r\n" pair and every tab removed; a lone CR or LF stays.
 Text WithoutLineBreaksAndTabs(std::string_view page) {
@@ -68,7 +95,8 @@ void ListUserSongs() {
 
   toolkit.GridSetRowCount(1);
   const Text userId = toolkit.ReadEditText(kUserIdBox);
-  gProfilePage = WithoutLineBreaksAndTabs(FetchPage(ServiceAddress("/personal?uid=" + userId)));
+  gProfilePage =
+      WithoutLineBreaksAndTabs(FetchListingPage(ServiceAddress("/personal?uid=" + userId), 0));
   gProfileTitle = ExtractBetween(gProfilePage, "<title>", "</title>");
   gWorksCount = ParseInteger(ExtractBetween(gProfilePage, kWorksMarker, "<"));
   CountPages();
@@ -77,19 +105,25 @@ void ListUserSongs() {
 
   const int pages = static_cast<int>(gPageCount);
   for (gPageIndex = 1; gPageIndex <= pages; ++gPageIndex) {
+    if (StopRequested()) return;
     // The user id is read again for each page.
     const Text listAddress = ServiceAddress(
         "/cgi/fcgi-bin/sgr_ugc_get_homepage?type=get_ugc&start=" + FormatAsText(gPageIndex) +
         "&num=15&share_uid=" + toolkit.ReadEditText(kUserIdBox));
-    gListPage = WithoutLineBreaksAndTabs(FetchPage(listAddress));
+    gListPage = WithoutLineBreaksAndTabs(FetchListingPage(listAddress, gPageIndex));
     ExtractListItems();
     AddRowsOfPage(toolkit);
   }
 
+  if (StopRequested()) return;
   toolkit.DelayWithEvents(kPauseMilliseconds);
   toolkit.SetCaption(kDone + FormatAsText(gWorksCount) + kSongs);
   toolkit.DelayWithEvents(kPauseMilliseconds);
   toolkit.SetCaption(gProfileTitle);
+}
+
+void ObserveListingPageFailures(std::function<void(const ListingPageFailure&)> observer) {
+  PageFailureObserver() = std::move(observer);
 }
 
 }  // namespace singrove

@@ -4,7 +4,9 @@
 #include "app/Globals.h"
 #include "app/ResolveSongPage.h"
 #include "fetch/FetchWithRequestObject.h"
+#include "platform/events/EventHook.h"
 #include "platform/files/DesktopFolder.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/ReplacementFile.h"
 #include "platform/toolkit/Toolkit.h"
 #include "text/Gbk.h"
@@ -18,7 +20,7 @@ bool IsCompleteDownload(bool received, int status) {
 
 }  // namespace
 
-Text ProposedFileName(std::string_view title) {
+std::filesystem::path ProposedFileName(std::string_view title) {
   Text name(title);
   for (std::size_t k = 0; k < name.size(); ++k) {
     const auto byte = static_cast<unsigned char>(name[k]);
@@ -29,14 +31,15 @@ Text ProposedFileName(std::string_view title) {
     }
     if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\') name[k] = '_';
   }
-  return name + ".m4a";
+  // The one step from the page's text to a path.
+  return FittingFileName(GbkToUtf8(name), ".m4a");
 }
 
 void SaveSongAudio() {
   static const Text kSaved = Gbk("保存成功");
   static const Text kFailed = Gbk("保存失败");
   Toolkit& toolkit = *ActiveToolkit();
-  Text path;
+  std::filesystem::path path;
   if (!toolkit.ShowSaveDialog(ProposedFileName(gSongTitle), "*.m4a", DesktopFolder(), &path)) {
     return;
   }
@@ -50,11 +53,13 @@ void SaveSongAudio() {
   const Text playUrl = gPlayUrl;
   int status = 0;
   bool received = false;
-  FetchWithRequestObject(playUrl, {.status = &status,
-                                   .bodySink = [&](const unsigned char* data, std::size_t size) {
-                                     received = received || size > 0;
-                                     return file.Append(data, size);
-                                   }});
+  FetchWithRequestObject(
+      playUrl, {.status = &status, .bodySink = [&](const unsigned char* data, std::size_t size) {
+                  received = received || size > 0;
+                  return file.Append(data, size);
+                }});
+  // The window closed meanwhile: the temporary goes with the file, and nothing more is shown.
+  if (StopRequested()) return;
   const bool saved = IsCompleteDownload(received, status) && file.Commit();
   toolkit.ShowMessage(saved ? kSaved : kFailed);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 #include "text/Text.h"
@@ -8,7 +9,8 @@ namespace singrove {
 
 // Asks where to save the audio of the last resolved song (proposing its title and ".m4a" in the
 // desktop folder), downloads gPlayUrl and writes it there; reports "保存成功" or "保存失败".
-// Only a complete download (a body, with a status from 200 to 299) is written.
+// Only a complete download (a body, with a status from 200 to 299) is written. A stop request
+// (the window closed) ends it without a file or a message.
 void SaveSongAudio();
 
 // Handler of a right press on the grid: resolves the row selected before the press and saves it.
@@ -18,7 +20,8 @@ void OnGridRightPress();
 void OnResolveAndDownload();
 
 // The file name proposed for a title: the title and ".m4a", with path separators and control
-// characters replaced by '_' so that the name stays in its folder.
-Text ProposedFileName(std::string_view title);
+// characters replaced by '_' so that the name stays in its folder, and the title shortened at a
+// character boundary where the whole name would not fit the file system.
+std::filesystem::path ProposedFileName(std::string_view title);
 
 }  // namespace singrove

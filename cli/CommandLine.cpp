@@ -1,13 +1,18 @@
 #include "cli/CommandLine.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
 #include "cli/Usage.h"
 
 namespace singrove {
+namespace {
 
-int RunCommandLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+int RunCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+               const CommandLineOptions& options) {
   const ParsedArguments parsed = ParseArguments(arguments);
   const Invocation& invocation = parsed.invocation;
   if (!parsed.error.empty()) {
@@ -25,7 +30,7 @@ int RunCommandLine(std::span<const std::string> arguments, std::ostream& out, st
   }
   switch (invocation.command) {
     case Command::kList:
-      return RunList(invocation, out, err);
+      return RunList(invocation, out, err, options.errIsTerminal);
     case Command::kResolve:
       return RunResolve(invocation, out, err);
     case Command::kSave:
@@ -34,6 +39,22 @@ int RunCommandLine(std::span<const std::string> arguments, std::ostream& out, st
       break;
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int RunCommandLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                   CommandLineOptions options) {
+  const int code = RunCommand(arguments, out, err, options);
+  // Whatever the command did, output that did not reach its file is a failure (a full disk, a
+  // closed pipe).
+  errno = 0;
+  out.flush();
+  if (out) return code;
+  const int reason = errno;
+  err << "singrove: the standard output could not be written"
+      << (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()) << '\n';
+  return kExitFailure;
 }
 
 }  // namespace singrove

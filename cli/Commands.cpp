@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "app/ListUserSongs.h"
 #include "app/MainWindow.h"
 #include "app/ProgramStart.h"
 #include "app/ResolveSongPage.h"
+#include "cli/CaptionLine.h"
 #include "cli/TerminalText.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
 #include "text/Gbk.h"
@@ -20,14 +23,13 @@ namespace {
 
 // Starts the program on the headless window and does userActions in its message loop, as a user
 // of the window would. A window shows a new caption when it next handles events, so the captions
-// go to err then, each one set on a line of its own, and the last ones when the actions are done.
-void RunProgram(HeadlessToolkit& window, std::ostream& err,
+// go to captionLine then, and the last ones when the actions are done.
+void RunProgram(HeadlessToolkit& window, CaptionLine& captionLine,
                 const std::function<void()>& userActions) {
   std::size_t shown = 0;
   const auto showCaptions = [&] {
     const std::vector<Text>& captions = window.Captions();
-    for (; shown < captions.size(); ++shown) err << TerminalText(captions[shown]) << '\n';
-    err.flush();
+    for (; shown < captions.size(); ++shown) captionLine.Show(TerminalText(captions[shown]));
   };
   window.WhilePendingEvents(showCaptions);
   window.SetMessageLoop([&] {
@@ -35,6 +37,46 @@ void RunProgram(HeadlessToolkit& window, std::ostream& err,
     showCaptions();
   });
   ProgramStart(window);
+  captionLine.End();
+}
+
+// True when the user id holds only what 编辑框2 lets a person type: digits and '-'.
+bool IsTypableUserId(std::string_view userId) {
+  for (const char c : userId) {
+    if ((c < '0' || c > '9') && c != '-') return false;
+  }
+  return true;
+}
+
+// The path an argument names: its text is UTF-8 on every system (a narrow path would be read in
+// the system's code page on Windows).
+std::filesystem::path PathOfUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// A path as UTF-8 for messages.
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return ValidUtf8(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
+// A text of the program on one line: its line breaks become spaces.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+// What list says of a page that did not come.
+std::string PageFailureText(const ListingPageFailure& failure) {
+  const std::string page = failure.pageNumber == 0
+                               ? std::string("the profile page")
+                               : "list page " + std::to_string(failure.pageNumber);
+  const std::string why = failure.statusText.empty() ? std::string("no status came back")
+                                                     : OneLine(TerminalText(failure.statusText));
+  return "singrove: " + page + " '" + TerminalText(failure.address) +
+         "' could not be fetched: " + why + "\n";
 }
 
 // The program text of an argument; false, with the reason on err, when the program cannot hold it.
@@ -73,25 +115,41 @@ void PrintRow(HeadlessToolkit& window, int row, bool json, std::ostream& out) {
 
 }  // namespace
 
-int RunList(const Invocation& invocation, std::ostream& out, std::ostream& err) {
-  Text userId;
-  if (!ArgumentFor("UID", invocation.target, &userId, err)) return kExitUsage;
+int RunList(const Invocation& invocation, std::ostream& out, std::ostream& err,
+            bool captionsInPlace) {
+  if (!IsTypableUserId(invocation.target)) {
+    err << "singrove: the UID '" << ValidUtf8(invocation.target)
+        << "' holds a character other than the digits 0-9 and '-'\n";
+    return kExitUsage;
+  }
+  const Text userId = invocation.target;
   HeadlessToolkit window;
-  RunProgram(window, err, [&] {
+  CaptionLine captionLine(err, captionsInPlace);
+  bool pageFailed = false;
+  ObserveListingPageFailures([&](const ListingPageFailure& failure) {
+    pageFailed = true;
+    captionLine.End();
+    err << PageFailureText(failure);
+    err.flush();
+  });
+  RunProgram(window, captionLine, [&] {
     window.SetEditText(kUserIdBox, userId);
     window.Click(kQueryButton);
   });
+  ObserveListingPageFailures({});
+  // The rows that did come are printed all the same.
   for (int row = 1; row < window.GridRowCount(); ++row) {
     PrintRow(window, row, invocation.json, out);
   }
-  return kExitSuccess;
+  return pageFailed ? kExitFailure : kExitSuccess;
 }
 
 int RunResolve(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   Text address;
   if (!ArgumentFor("URL", invocation.target, &address, err)) return kExitUsage;
   HeadlessToolkit window;
-  RunProgram(window, err, [&] {
+  CaptionLine captionLine(err, false);
+  RunProgram(window, captionLine, [&] {
     // The single-address flow with no grid row selected: the address typed into 编辑框1.
     window.SetEditText(kSongAddressBox, address);
     gSingleMode = 1;
@@ -113,29 +171,36 @@ int RunSave(const Invocation& invocation, std::ostream& out, std::ostream& err) 
   static const Text kSaved = Gbk("保存成功");
   Text address;
   if (!ArgumentFor("URL", invocation.target, &address, err)) return kExitUsage;
-  std::optional<Text> outputFile;
-  if (invocation.outputFile) {
-    outputFile.emplace();
-    if (!ArgumentFor("file name", *invocation.outputFile, &*outputFile, err)) return kExitUsage;
-  }
   HeadlessToolkit window;
-  Text path;
+  std::filesystem::path path;
+  Text refusal;
   // The save dialog is answered with the file given, or else with the name it proposes, which
-  // without a folder lies in the current one.
-  window.AnswerSaveDialog([&](const SaveDialogRequest& request) -> std::optional<Text> {
-    path = outputFile ? *outputFile : request.fileName;
-    return path;
-  });
-  RunProgram(window, err, [&] {
+  // without a folder lies in the current one. A path the dialog refuses cancels the save.
+  window.AnswerSaveDialog(
+      [&](const SaveDialogRequest& request) -> std::optional<std::filesystem::path> {
+        if (!request.refusal.empty()) {
+          refusal = request.refusal;
+          return std::nullopt;
+        }
+        path = invocation.outputFile ? PathOfUtf8(*invocation.outputFile) : request.fileName;
+        return path;
+      });
+  CaptionLine captionLine(err, false);
+  RunProgram(window, captionLine, [&] {
     window.SetEditText(kSongAddressBox, address);
     window.Click(kResolveButton);
   });
   if (gPlayUrl.empty()) return NoPlayAddress(invocation.target, err);
+  if (!refusal.empty()) {
+    err << "singrove: cannot save to '" << PathText(path) << "': " << OneLine(TerminalText(refusal))
+        << "\n";
+    return kExitFailure;
+  }
   const bool saved = !window.Messages().empty() && window.Messages().back() == kSaved;
   if (!window.Messages().empty()) out << TerminalText(window.Messages().back()) << '\n';
   if (saved) return kExitSuccess;
   err << "singrove: the audio of '" << ValidUtf8(invocation.target)
-      << "' could not be downloaded whole and written to '" << TerminalText(path) << "'\n";
+      << "' could not be downloaded whole and written to '" << PathText(path) << "'\n";
   return kExitFailure;
 }
 

@@ -19,7 +19,8 @@ Options:
   -h, --help           show this help; after a command, the command's help
   --version            show the version
 
-Exit status: 0 done, 1 no play address was found or the save failed, 2 a wrong command line.
+Exit status: 0 done, 1 a page that could not be fetched, no play address, a failed save or
+output that could not be written, 2 a wrong command line.
 )";
 
 constexpr const char* kListHelp = R"(Usage: singrove list [--json] UID
@@ -27,7 +28,9 @@ constexpr const char* kListHelp = R"(Usage: singrove list [--json] UID
 Lists every recording of the user UID as the window's "查询" does. Standard output gets one line
 per recording: its title, song page address, comment count and play count, exactly as the
 service's pages give them, separated by tabs. Standard error gets the window's captions as they
-are set: the progress, the total, then the profile page's title.
+are set: the progress, the total, then the profile page's title (on a terminal, one status line
+rewritten in place). UID holds only the digits 0-9 and "-". Exits with 1, after the rows it did
+read, when the profile page or a list page could not be fetched; standard error says which.
 
 Options:
   --json       one JSON object per line instead, with the string members title, url,
@@ -51,12 +54,14 @@ Options:
 constexpr const char* kSaveHelp = R"(Usage: singrove save [-o FILE] URL
 
 Saves the audio of the song page URL as the window's "解析并下载" does and prints the window's
-message, "保存成功" or "保存失败". Exits with 1 when the page names no play address or the save
-failed. An existing file is replaced, but only by a complete download.
+message, "保存成功" or "保存失败". Exits with 1 when the page names no play address, FILE's folder
+does not exist or its name is too long (before any audio is asked for), or the save failed. An
+existing file is replaced, but only by a complete download.
 
 Options:
-  -o, --output FILE   the file to write; by default the title followed by ".m4a" in the current
-                      folder, with "/", "\" and control characters turned into "_"
+  -o, --output FILE   the file to write, its name exactly as given; by default the title
+                      followed by ".m4a" in the current folder, with "/", "\" and control
+                      characters turned into "_", shortened to fit the file system
   -h, --help          show this help
 )";
 

@@ -8,7 +8,8 @@
 // The command-line program: the window's flows on a headless window, for scripts and machines
 // without a desktop.
 int main(int argc, char** argv) {
-  singrove::UseUtf8StandardStreams();
+  singrove::PrepareStandardStreams();
   const std::vector<std::string> arguments = singrove::CommandLineArguments(argc, argv);
-  return singrove::RunCommandLine(arguments, std::cout, std::cerr);
+  return singrove::RunCommandLine(arguments, std::cout, std::cerr,
+                                  {.errIsTerminal = singrove::StandardErrorIsTerminal()});
 }

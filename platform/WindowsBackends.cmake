@@ -31,7 +31,7 @@ target_link_libraries(singrove_request PRIVATE singrove_http)
 
 singrove_library(files
   SOURCES files/win32/DesktopFolderWindows.cpp files/win32/ReplacementFileWindows.cpp
-          files/WriteWholeFile.cpp
+          files/FileNames.cpp files/WriteWholeFile.cpp
   DEPS singrove::events singrove::text singrove::codepage shell32 ole32 uuid)
 
 singrove_library(terminal

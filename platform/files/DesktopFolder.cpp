@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "text/Gbk.h"
-
 namespace singrove {
 namespace {
 
@@ -48,16 +46,13 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-Text DesktopFolder() {
+std::filesystem::path DesktopFolder() {
   const std::string home = Environment("HOME");
   std::string folder = XdgDesktopDir(home);
   if (!IsFolder(folder)) folder = home.empty() ? std::string() : home + "/Desktop";
   if (!IsFolder(folder)) return {};
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.back() != '/') folder.push_back('/');
-  Text gbk = Gbk(folder);
-  if (GbkToUtf8(gbk) != folder) return {};
-  return gbk;
+  return folder;
 }
 
 }  // namespace singrove

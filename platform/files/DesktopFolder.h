@@ -1,12 +1,12 @@
 #pragma once
 
-#include "text/Text.h"
+#include <filesystem>
 
 namespace singrove {
 
-// The user's desktop folder ending in "/": the XDG desktop directory named in
-// $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else ~/Desktop; "" when neither exists or
-// its path cannot be written in GBK.
-Text DesktopFolder();
+// The user's desktop folder, its name exactly as the system spells it: the XDG desktop directory
+// named in $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else ~/Desktop; empty when
+// neither exists.
+std::filesystem::path DesktopFolder();
 
 }  // namespace singrove

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "text/Gbk.h"
-
 namespace singrove {
 namespace {
 
@@ -69,10 +67,10 @@ ReplacementFile::~ReplacementFile() {
   Drop();
 }
 
-bool ReplacementFile::Open(std::string_view path) {
+bool ReplacementFile::Open(const std::filesystem::path& path) {
   if (descriptor_ >= 0 || failed_ || path.empty()) return false;
-  std::string target = GbkToUtf8(path);
-  if (target.empty() || target.back() == '/') return false;
+  std::string target = path.native();
+  if (target.back() == '/') return false;
   const std::size_t slash = target.rfind('/');
   std::string temporary =
       (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace singrove {
 
@@ -17,9 +17,9 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile();
 
-  // Creates the temporary for the file at path (GBK); false for an empty path, a path naming a
-  // folder, or a folder that cannot take the temporary. An object opens once.
-  bool Open(std::string_view path);
+  // Creates the temporary for the file at path; false for an empty path, a path naming a folder,
+  // or a folder that cannot take the temporary. An object opens once.
+  bool Open(const std::filesystem::path& path);
   // Writes bytes at the end of the temporary; false when they cannot be written, and then every
   // later call fails too.
   bool Append(const unsigned char* data, std::size_t size);

@@ -13,7 +13,7 @@ constexpr std::size_t kPieceBytes = std::size_t{4} << 20;
 
 }  // namespace
 
-bool WriteWholeFile(std::string_view path, const Bytes& bytes) {
+bool WriteWholeFile(const std::filesystem::path& path, const Bytes& bytes) {
   ReplacementFile file;
   if (!file.Open(path)) return false;
   for (std::size_t start = 0; start < bytes.size(); start += kPieceBytes) {

@@ -209,6 +209,11 @@ template <class Done>
 void CurlRequest::Pump(Done done) {
   auto lastEvents = Clock::now();
   while (!ended_ && !done()) {
+    // A requested stop (the window closed) fails the transfer before anything more goes out.
+    if (StopRequested()) {
+      End(CURLE_ABORTED_BY_CALLBACK);
+      break;
+    }
     int running = 0;
     if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) {
       End(CURLE_RECV_ERROR);

@@ -331,6 +331,8 @@ bool Drive(CURLM* multi, CURL* easy, const Transfer& transfer) {
   if (!attachment.Attach(multi, easy)) return false;
   auto lastEvents = Clock::now();
   for (;;) {
+    // A requested stop (the window closed) fails the transfer before anything more goes out.
+    if (StopRequested()) return false;
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK) return false;
     if (running == 0) break;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
+#include "platform/files/FileNames.h"
 #include "platform/toolkit/WindowDescription.h"
 #include "text/Text.h"
 
@@ -42,21 +44,30 @@ class Toolkit {
   virtual void GridSetColumnWidth(int column, int pixels) = 0;
 
   // A modal save dialog proposing fileName in initialFolder with the filter text; true when the
-  // user confirms, and then *chosenPath holds the full path chosen.
-  virtual bool ShowSaveDialog(std::string_view fileName, std::string_view filter,
-                              std::string_view initialFolder, Text* chosenPath) = 0;
-  // A modal box showing text with the title "信息：" and one OK button, no icon, no owner.
+  // user confirms, and then *chosenPath holds the full path chosen. A choice whose folder does
+  // not exist or whose name the file system cannot create is refused with a message
+  // (SaveDialogRefusal) and the dialog asks again. False at once once a stop was requested.
+  virtual bool ShowSaveDialog(const std::filesystem::path& fileName, std::string_view filter,
+                              const std::filesystem::path& initialFolder,
+                              std::filesystem::path* chosenPath) = 0;
+  // A modal box showing text with the title "信息：" and one OK button, no icon, no owner; shows
+  // nothing once a stop was requested.
   virtual void ShowMessage(std::string_view text) = 0;
 
   // Handles the events already queued and returns without waiting.
   virtual void ProcessPendingEvents() = 0;
-  // Handles events as they come until milliseconds have passed; 0 or less returns at once.
+  // Handles events as they come until milliseconds have passed; 0 or less returns at once, and
+  // so does a delay once a stop was requested (StopRequested).
   virtual void DelayWithEvents(int milliseconds) = 0;
 
   // While busy, the controls that start a flow (buttons and grid presses) refuse user input;
   // typing into edit boxes still works.
   virtual void SetBusy(bool busy) = 0;
 };
+
+// The message with which the save dialog refuses the chosen path (GBK, naming the path), or ""
+// when nothing stands in the way of creating the file there.
+Text SaveDialogRefusal(const std::filesystem::path& chosenPath);
 
 // Makes toolkit the one the program's operations use and routes ProcessPendingEvents of the event
 // hook to it; null removes it. The toolkit must outlive its use.

@@ -14,9 +14,10 @@ class DemoFlowTest : public FlowTest {
     FlowTest::SetUp();
     ASSERT_TRUE(demo_.Start(0));
     SetServiceHostForTests("127.0.0.1:" + std::to_string(demo_.Port()));
-    toolkit_.AnswerSaveDialog([](const SaveDialogRequest& request) -> std::optional<Text> {
-      return request.initialFolder + request.fileName;
-    });
+    toolkit_.AnswerSaveDialog(
+        [](const SaveDialogRequest& request) -> std::optional<std::filesystem::path> {
+          return request.initialFolder / request.fileName;
+        });
   }
   void TearDown() override {
     demo_.Stop();
@@ -37,7 +38,7 @@ TEST_F(DemoFlowTest, ListsAUserAndSavesASongWhoseTitleHoldsASlash) {
   toolkit_.SelectRow(5);
   toolkit_.PressGrid(6, HeadlessToolkit::Button::Right);
   ASSERT_EQ(toolkit_.SaveDialogs().size(), 1u);
-  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, Gbk("AC_DC 致敬 .m4a"));
+  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, "AC_DC 致敬 .m4a");
   EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
   const std::string audio = Read(home_ / "Desktop" / "AC_DC 致敬 .m4a");
   EXPECT_GT(audio.size(), 1000u);

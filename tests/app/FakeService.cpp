@@ -1,6 +1,7 @@
 #include "tests/app/FakeService.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "text/Gbk.h"
 
@@ -29,6 +30,10 @@ void FakeService::Respond(const test::RecordedRequest& request, test::Connection
     std::lock_guard lock(mutex_);
     const auto found = answers_.find(TargetOf(request));
     if (found != answers_.end()) answer = found->second;
+  }
+  if (answer.hold) {
+    connection.Hold(std::chrono::minutes(5));
+    return;
   }
   connection.Send(test::HttpResponse(answer.status, answer.status == 200 ? "OK" : "Not OK",
                                      {"Content-Type: text/html"}, answer.body));

@@ -17,6 +17,7 @@ class FakeService {
   struct Answer {
     int status = 200;
     std::string body;
+    bool hold = false;  // no answer at all: the connection is held until the service stops
   };
 
   FakeService();

@@ -51,7 +51,7 @@ class FlowTest : public ::testing::Test {
     return cells;
   }
   // The desktop folder as the program names it.
-  Text Desktop() const { return Gbk((home_ / "Desktop").string() + "/"); }
+  std::filesystem::path Desktop() const { return home_ / "Desktop"; }
   static std::string Read(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

@@ -1,6 +1,7 @@
 #include "app/ListUserSongs.h"
 #include "app/ResolveSongPage.h"
 #include "app/SaveSongAudio.h"
+#include "platform/events/EventHook.h"
 #include "tests/app/FlowFixture.h"
 
 namespace singrove {
@@ -155,6 +156,51 @@ TEST_F(ListUserSongsTest, NoOtherFlowStartsWhileAListingRuns) {
   toolkit_.SelectRow(-1);
   EXPECT_TRUE(toolkit_.Click(kResolveButton));  // free again once the listing has ended
   EXPECT_EQ(service_.Requests().back(), "/play?s=a-1");
+}
+
+// A stop request (the window closed) while a list page is awaited ends the listing: that page's
+// transfer fails, no later page is asked for, and the end captions are not set.
+TEST_F(ListUserSongsTest, AStopRequestEndsTheListingBeforeItsNextRequest) {
+  service_.PutUser("s", "S", 60, 60);
+  service_.Put(FakeService::ListTarget(2, "s"), {.body = "", .hold = true});
+  toolkit_.WhilePendingEvents([this] {
+    if (service_.Requests().size() == 3) RequestStop();  // page 2 is under way
+  });
+  toolkit_.SetEditText(kUserIdBox, "s");
+  toolkit_.Click(kQueryButton);
+  const bool stopped = StopRequested();
+  ClearStopRequest();
+
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(service_.Requests(),
+            (std::vector<std::string>{"/personal?uid=s", FakeService::ListTarget(1, "s"),
+                                      FakeService::ListTarget(2, "s")}));
+  EXPECT_EQ(toolkit_.GridRowCount(), 16);  // the rows of page 1
+  EXPECT_EQ(toolkit_.Caption(), Progress(15, 60));
+  EXPECT_FALSE(toolkit_.Busy());
+}
+
+// The command line hears of each page that did not come; the window's captions stay as they are.
+TEST_F(ListUserSongsTest, EachPageThatDidNotComeIsToldToTheObserver) {
+  service_.PutUser("f", "F", 45, 45);
+  service_.Put(FakeService::ListTarget(2, "f"), {.status = 503, .body = "busy"});
+  std::vector<ListingPageFailure> failures;
+  ObserveListingPageFailures(
+      [&](const ListingPageFailure& failure) { failures.push_back(failure); });
+  toolkit_.SetEditText(kUserIdBox, "f");
+  toolkit_.Click(kQueryButton);
+  toolkit_.SetEditText(kUserIdBox, "nobody");  // no profile page: 404
+  toolkit_.Click(kQueryButton);
+  ObserveListingPageFailures({});
+
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[0].pageNumber, 2);
+  EXPECT_EQ(failures[0].address, service_.Address(FakeService::ListTarget(2, "f")));
+  EXPECT_EQ(failures[0].statusText, "503 Not OK");
+  EXPECT_EQ(failures[1].pageNumber, 0);
+  EXPECT_EQ(failures[1].address, service_.Address("/personal?uid=nobody"));
+  EXPECT_EQ(failures[1].statusText, "404 Not OK");
+  EXPECT_EQ(toolkit_.Caption(), "");  // the listing without a profile ends on its empty title
 }
 
 }  // namespace

@@ -1,21 +1,26 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "app/ProgramStart.h"
 #include "app/Service.h"
+#include "platform/events/EventHook.h"
 #include "platform/toolkit/qt/QtToolkit.h"
 #include "tests/app/FlowFixture.h"
 
@@ -196,6 +201,139 @@ TEST_F(MainWindowTest, ListsAndSavesWhileTheWindowKeepsHandlingEvents) {
   EXPECT_EQ(messageTitle, Utf8("信息："));
   EXPECT_EQ(messageText, Utf8("保存成功"));
   EXPECT_EQ(Read(home_ / "Desktop" / "saved.m4a"), "M4A");
+}
+
+TEST_F(MainWindowTest, EveryDescribedTextShowsWholeInItsControl) {
+  QStyle* style = qt_.Window()->style();
+  const int buttonPadding = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin) +
+                                 style->pixelMetric(QStyle::PM_DefaultFrameWidth));
+  int measured = 0;
+  for (QWidget* control : qt_.Window()->findChildren<QWidget*>()) {
+    const QFontMetrics metrics(control->font());
+    QString text;
+    int room = 0;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      text = label->text();
+      room = label->contentsRect().width();
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+      text = button->text();
+      room = button->width() - buttonPadding;
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+      text = group->title();
+      room = group->width() / 2;
+    } else {
+      continue;
+    }
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString();
+    ++measured;
+  }
+  EXPECT_EQ(measured, 6);  // two group boxes, two labels, two buttons
+  const QFontMetrics gridMetrics(grid_->horizontalHeader()->font());
+  for (int column : {0, 2, 3}) {
+    EXPECT_LE(gridMetrics.horizontalAdvance(grid_->horizontalHeaderItem(column)->text()),
+              grid_->columnWidth(column));
+  }
+}
+
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakChinese) {
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), Utf8("取消"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), Utf8("查找范围："));
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), Utf8("取消"));
+}
+
+// The save dialog refuses a folder that does not exist with a message and shows again; the user
+// then cancels, and no audio is asked for.
+TEST_F(MainWindowTest, TheSaveDialogRefusesAMissingFolderAndShowsAgain) {
+  service_.PutSong("s", "t", service_.Address("/audio"));
+  service_.Put("/audio", {.body = "M4A"});
+  const std::filesystem::path missing = home_ / "Desktop" / "missing" / "a.m4a";
+  QString warning;
+  bool shownAgain = false;
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->findChild<QLineEdit*>("fileNameEdit")
+        ->setText(QString::fromStdString(missing.string()));
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+      warning = box->text();
+      WhenShown<QFileDialog>([&](QFileDialog* again) {
+        shownAgain = true;
+        again->reject();
+      });
+      box->accept();
+    });
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  QTest::keyClicks(Find<QLineEdit>("编辑框1"),
+                   QString::fromStdString(service_.Address("/play?s=s")));
+  QTest::mouseClick(Find<QPushButton>("解析并下载"), Qt::LeftButton);
+
+  EXPECT_TRUE(shownAgain);
+  EXPECT_TRUE(warning.contains(Utf8("文件夹不存在"))) << warning.toStdString();
+  EXPECT_EQ(service_.Requests(), std::vector<std::string>{"/play?s=s"});
+  EXPECT_TRUE(std::filesystem::is_empty(home_ / "Desktop"));
+}
+
+// Closing the window during a listing ends it: no request follows the one under way, and the
+// message loop, and with it the program, ends.
+TEST_F(MainWindowTest, ClosingTheWindowDuringAListingEndsTheListingAndTheProgram) {
+  service_.PutUser("13", Gbk("多"), 60, 60);
+  service_.Put(FakeService::ListTarget(2, "13"), {.body = "", .hold = true});
+  const std::vector<std::string> untilClose = {"/personal?uid=13", FakeService::ListTarget(1, "13"),
+                                               FakeService::ListTarget(2, "13")};
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (service_.Requests() != untilClose) return;
+    closer.stop();
+    qt_.Window()->close();
+  });
+  closer.start(5);
+  QTimer::singleShot(0, [this] {
+    QTest::keyClicks(Find<QLineEdit>("编辑框2"), "13");
+    QTest::mouseClick(Find<QPushButton>("查询"), Qt::LeftButton);
+  });
+  EXPECT_EQ(ProgramStart(qt_), 0);  // the message loop ended with the window
+  EXPECT_FALSE(closer.isActive());
+  EXPECT_TRUE(StopRequested());
+  EXPECT_EQ(service_.Requests(), untilClose);
+}
+
+// Closing the window during a download cancels it: no file, no temporary, no message.
+TEST_F(MainWindowTest, ClosingTheWindowDuringASaveLeavesNoFileAndShowsNothing) {
+  service_.PutSong("s", "t", service_.Address("/audio"));
+  service_.Put("/audio", {.body = "", .hold = true});
+  const std::filesystem::path target = home_ / "Desktop" / "held.m4a";
+  WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(target.string()));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  bool messageShown = false;
+  QTimer watcher;  // closes the window once the audio is asked for; answers any message box
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      messageShown = true;
+      box->accept();
+    }
+    const std::vector<std::string> requests = service_.Requests();
+    if (qt_.Window()->isVisible() && !requests.empty() && requests.back() == "/audio") {
+      qt_.Window()->close();
+    }
+  });
+  watcher.start(5);
+  QTest::keyClicks(Find<QLineEdit>("编辑框1"),
+                   QString::fromStdString(service_.Address("/play?s=s")));
+  QTest::mouseClick(Find<QPushButton>("解析并下载"), Qt::LeftButton);
+  QTest::qWait(50);  // a message box would show by now
+  watcher.stop();
+
+  EXPECT_FALSE(qt_.Window()->isVisible());
+  EXPECT_FALSE(messageShown);
+  EXPECT_EQ(service_.Requests(), (std::vector<std::string>{"/play?s=s", "/audio"}));
+  EXPECT_TRUE(std::filesystem::is_empty(home_ / "Desktop"));
 }
 
 }  // namespace

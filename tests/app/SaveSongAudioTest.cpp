@@ -1,5 +1,6 @@
 #include "app/ResolveSongPage.h"
 #include "app/SaveSongAudio.h"
+#include "platform/files/FileNames.h"
 #include "tests/app/FlowFixture.h"
 
 namespace singrove {
@@ -19,9 +20,10 @@ class SaveSongAudioTest : public FlowTest {
     toolkit_.SetEditText(kUserIdBox, "u");
     toolkit_.Click(kQueryButton);
     service_.ClearRequests();
-    toolkit_.AnswerSaveDialog([](const SaveDialogRequest& request) -> std::optional<Text> {
-      return request.initialFolder + request.fileName;
-    });
+    toolkit_.AnswerSaveDialog(
+        [](const SaveDialogRequest& request) -> std::optional<std::filesystem::path> {
+          return request.initialFolder / request.fileName;
+        });
   }
   std::string Saved(int k) const {
     return Read(home_ / "Desktop" / ("歌" + std::to_string(k) + " .m4a"));
@@ -53,7 +55,7 @@ TEST_F(SaveSongAudioTest, ARightPressSavesTheRowSelectedBeforeIt) {
   EXPECT_TRUE(toolkit_.PressGrid(3, HeadlessToolkit::Button::Right));
   EXPECT_EQ(service_.Requests(), (std::vector<std::string>{"/play?s=u-1", "/audio/1"}));
   ASSERT_EQ(toolkit_.SaveDialogs().size(), 1u);
-  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, Gbk("歌1 .m4a"));
+  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, "歌1 .m4a");
   EXPECT_EQ(toolkit_.SaveDialogs()[0].filter, "*.m4a");
   EXPECT_EQ(toolkit_.SaveDialogs()[0].initialFolder, Desktop());
   EXPECT_EQ(Saved(1), Audio(1));
@@ -87,8 +89,8 @@ TEST_F(SaveSongAudioTest, OnlyACompleteDownloadReplacesTheFile) {
     std::string playUrl;
     std::optional<FakeService::Answer> audio;  // absent: the service does not serve it
     bool cancel;
-    const char* folder;  // where the dialog points, below home
-    std::optional<const char*> message;
+    const char* folder;                  // where the dialog points, below home
+    std::optional<const char*> message;  // absent: nothing shown, and no audio asked for
     std::string fileAfter;
   };
   const Case cases[] = {
@@ -101,8 +103,14 @@ TEST_F(SaveSongAudioTest, OnlyACompleteDownloadReplacesTheFile) {
       {"no body", "/empty", FakeService::Answer{.body = ""}, false, "Desktop", "保存失败", "OLD"},
       {"refused connection", "http://127.0.0.1:1/audio", std::nullopt, false, "Desktop", "保存失败",
        "OLD"},
-      {"missing folder", "/ok", FakeService::Answer{.body = "NEW"}, false, "no such folder",
-       "保存失败", "OLD"},
+      // The dialog refuses the folder, and the user then cancels.
+      {"missing folder",
+       "/ok",
+       FakeService::Answer{.body = "NEW"},
+       false,
+       "no such folder",
+       {},
+       "OLD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,10 +119,11 @@ TEST_F(SaveSongAudioTest, OnlyACompleteDownloadReplacesTheFile) {
         c.playUrl.starts_with("/") ? service_.Address(c.playUrl) : c.playUrl;
     if (c.audio) service_.Put(c.playUrl, *c.audio);
     service_.PutSong("x", "song", playUrl);
-    toolkit_.AnswerSaveDialog([&](const SaveDialogRequest& request) -> std::optional<Text> {
-      if (c.cancel) return std::nullopt;
-      return Gbk((home_ / c.folder).string() + "/") + request.fileName;
-    });
+    toolkit_.AnswerSaveDialog(
+        [&](const SaveDialogRequest& request) -> std::optional<std::filesystem::path> {
+          if (c.cancel || !request.refusal.empty()) return std::nullopt;
+          return home_ / c.folder / request.fileName;
+        });
     const std::size_t messagesBefore = toolkit_.Messages().size();
     service_.ClearRequests();
     toolkit_.SetEditText(kSongAddressBox, service_.Address("/play?s=x"));
@@ -153,7 +162,117 @@ TEST(ProposedFileName, KeepsTheTitleInItsFolder) {
       {"\x95\x5C", "\x95\x5C.m4a"},  // a GBK character whose second byte is a backslash
       {"\x95/", "\x95_.m4a"},        // a lone lead byte does not shelter a separator
   };
-  for (const Case& c : cases) EXPECT_EQ(ProposedFileName(c.title), c.proposed) << c.title;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProposedFileName(c.title), std::filesystem::path(GbkToUtf8(c.proposed))) << c.title;
+  }
+}
+
+TEST(ProposedFileName, ShortensALongTitleAtACharacterSoThatTheNameFits) {
+  std::string title;
+  for (int k = 0; k < 90; ++k) title += "歌";
+  const std::string proposed = ProposedFileName(Gbk(title)).native();
+  EXPECT_LE(proposed.size(), kLongestFileName);
+  EXPECT_EQ(proposed, title.substr(0, 83 * 3) + ".m4a");  // 83 characters of 3 bytes, and ".m4a"
+}
+
+// Saves through the real flow, the song and the dialog's answers chosen by each test.
+class ChosenPathTest : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    service_.Put("/audio", {.body = "AUDIO"});
+  }
+  // Resolves a song of that title and answers the save dialog with answer.
+  void Save(const Text& title, HeadlessToolkit::SaveDialogAnswer answer) {
+    service_.PutSong("x", title, service_.Address("/audio"));
+    toolkit_.AnswerSaveDialog(std::move(answer));
+    service_.ClearRequests();
+    toolkit_.SetEditText(kSongAddressBox, service_.Address("/play?s=x"));
+    toolkit_.Click(kResolveButton);
+  }
+  static std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+};
+
+TEST_F(ChosenPathTest, AChosenNameAndAFolderThatGbkCannotSpellAreWrittenExactlySo) {
+  namespace fs = std::filesystem;
+  Save("t", [&](const SaveDialogRequest&) -> std::optional<fs::path> {
+    return Desktop() / "Straße.m4a";
+  });
+  EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
+  EXPECT_EQ(Names(Desktop()), std::vector<std::string>{"Straße.m4a"});
+  EXPECT_EQ(Read(Desktop() / "Straße.m4a"), "AUDIO");
+
+  // The desktop itself has a Hangul name; the proposal lands there under the title's name.
+  const fs::path hangul = home_ / "바탕 화면";
+  fs::create_directories(hangul);
+  fs::create_directories(home_ / "config");
+  std::ofstream(home_ / "config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/바탕 화면\"\n";
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> config =
+      savedConfig ? std::optional<std::string>(savedConfig) : std::nullopt;
+  ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+  Save(Gbk("歌 "), [](const SaveDialogRequest& request) -> std::optional<fs::path> {
+    return request.initialFolder / request.fileName;
+  });
+  if (config) {
+    ::setenv("XDG_CONFIG_HOME", config->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ASSERT_EQ(toolkit_.SaveDialogs().size(), 2u);
+  EXPECT_EQ(toolkit_.SaveDialogs()[1].initialFolder, hangul);
+  EXPECT_EQ(toolkit_.Messages().back(), Gbk("保存成功"));
+  EXPECT_EQ(Names(hangul), std::vector<std::string>{"歌 .m4a"});
+  EXPECT_EQ(Read(hangul / "歌 .m4a"), "AUDIO");
+}
+
+TEST_F(ChosenPathTest, ALongTitleIsProposedShortEnoughToBeSaved) {
+  std::string title;
+  for (int k = 0; k < 100; ++k) title += "长";
+  Save(Gbk(title), [](const SaveDialogRequest& request) -> std::optional<std::filesystem::path> {
+    return request.initialFolder / request.fileName;
+  });
+  EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
+  const std::vector<std::string> names = Names(Desktop());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].ends_with(".m4a"));
+  EXPECT_TRUE(title.starts_with(names[0].substr(0, names[0].size() - 4)));
+  EXPECT_LE(names[0].size(), kLongestFileName);
+}
+
+TEST_F(ChosenPathTest, TheDialogRefusesANameTooLongOrAMissingFolderBeforeAnyAudioIsAskedFor) {
+  namespace fs = std::filesystem;
+  const fs::path refused[] = {Desktop() / (std::string(kLongestFileName - 3, 'a') + ".m4a"),
+                              Desktop() / "missing" / "song.m4a"};
+  for (const fs::path& path : refused) {
+    SCOPED_TRACE(path.string());
+    std::vector<Text> refusals;  // what the dialog said each time it asked
+    Save("t", [&](const SaveDialogRequest& request) -> std::optional<fs::path> {
+      refusals.push_back(request.refusal);
+      if (!request.refusal.empty()) return std::nullopt;  // the user gives up
+      return path;
+    });
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(refusals[1], SaveDialogRefusal(path));
+    EXPECT_TRUE(toolkit_.Messages().empty());
+    EXPECT_EQ(service_.Requests(), std::vector<std::string>{"/play?s=x"});  // no audio request
+    EXPECT_TRUE(fs::is_empty(Desktop()));
+  }
+  EXPECT_NE(toolkit_.SaveDialogRefusals()[0].find(Gbk("文件名太长")), Text::npos);
+  EXPECT_NE(toolkit_.SaveDialogRefusals()[1].find(Gbk("文件夹不存在")), Text::npos);
+
+  // Told so, the user picks a folder that exists, and the save goes on.
+  Save("t", [&](const SaveDialogRequest& request) -> std::optional<fs::path> {
+    return request.refusal.empty() ? refused[1] : Desktop() / "song.m4a";
+  });
+  EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
+  EXPECT_EQ(Read(Desktop() / "song.m4a"), "AUDIO");
 }
 
 }  // namespace

@@ -116,29 +116,31 @@ TEST(RunCommandLine, HelpOfTheToolAndOfEachCommandAndTheVersionGoToStandardOutpu
   EXPECT_NE(RunCli({"save", "--help"}).out.find("保存成功"), std::string::npos);
 }
 
-TEST(RunCommandLine, RefusesArgumentsThatGbkCannotHoldBeforeFetchingAnything) {
+TEST(RunCommandLine, RefusesArgumentsItCannotUseBeforeFetchingAnything) {
   // Nothing listens on port 1: a fetch would fail with exit 1, not 2.
   struct Case {
     std::vector<std::string> arguments;
-    std::string what;
+    std::string err;
   };
+  const std::string kNotGbk =
+      " holds a character that the program's code page (GBK) lacks, or is not UTF-8\n";
+  const std::string kNotTypable = " holds a character other than the digits 0-9 and '-'\n";
   const Case cases[] = {
-      {{"list", "1\xF0\x9F\x8E\xB5"}, "the UID '1\xF0\x9F\x8E\xB5'"},
+      // A user id holds what 编辑框2 lets a person type: digits and the minus sign.
+      {{"list", "12a"}, "singrove: the UID '12a'" + kNotTypable},
+      {{"list", "1\xF0\x9F\x8E\xB5"}, "singrove: the UID '1\xF0\x9F\x8E\xB5'" + kNotTypable},
+      {{"list", "1 2"}, "singrove: the UID '1 2'" + kNotTypable},
+      {{"list", "--", "1&uid=2"}, "singrove: the UID '1&uid=2'" + kNotTypable},
+      {{"list", "\xFF"}, "singrove: the UID '\xEF\xBF\xBD'" + kNotTypable},
       {{"resolve", "http://127.0.0.1:1/play?s=\xD8\xB3"},
-       "the URL 'http://127.0.0.1:1/play?s=\xD8\xB3'"},
-      {{"save", "-o", "song\xF0\x9F\x8E\xB5.m4a", "http://127.0.0.1:1/play?s=1"},
-       "the file name 'song\xF0\x9F\x8E\xB5.m4a'"},
-      {{"save", "-o", "bad\xFF.m4a", "http://127.0.0.1:1/play?s=1"},
-       "the file name 'bad\xEF\xBF\xBD.m4a'"},
+       "singrove: the URL 'http://127.0.0.1:1/play?s=\xD8\xB3'" + kNotGbk},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.err);
     const test::CliResult result = RunCli(c.arguments);
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "singrove: " + c.what +
-                              " holds a character that the program's code page (GBK) lacks, or "
-                              "is not UTF-8\n");
+    EXPECT_EQ(result.err, c.err);
   }
 }
 

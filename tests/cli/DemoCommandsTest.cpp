@@ -145,10 +145,11 @@ TEST_F(DemoCommandsTest, SaveWritesTheAudioWhereOutputSaysAndReportsAsTheWindowD
       {"saved", {"save", "-o", file, SongPage("u10037w0001")}, 0, "保存成功\n", {"晚风.m4a"}},
       {"audio gone", {"save", SongPage("u10002w0002"), "-o", file}, 1, "保存失败\n", {"晚风.m4a"}},
       {"no play address", {"save", "--output", file, SongPage("u10037w0099")}, 1, "", {"晚风.m4a"}},
+      // Refused by the save dialog: no audio is asked for and the window shows no message.
       {"missing folder",
        {"save", "-o", (folder.Path() / "none" / "a.m4a").string(), SongPage("u10037w0002")},
        1,
-       "保存失败\n",
+       "",
        {"晚风.m4a"}},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <streambuf>
 #include <utility>
@@ -159,13 +160,73 @@ TEST_F(LoopbackCommandsTest, SaveWritesOnlyACompleteDownloadAndExitsWithOneOther
     }
     EXPECT_EQ(test::FolderNames(folder.Path()).size(), c.code == 0 ? 1u : 0u);
   }
+}
 
-  // A file name that GBK cannot hold is refused before anything is fetched.
-  service_.ClearRequests();
-  const CliResult refused = RunCli({"save", "-o", (folder.Path() / "\xF0\x9F\x8E\xB5.m4a").string(),
-                                    service_.Address("/play?s=s")});
-  EXPECT_EQ(refused.code, 2);
-  EXPECT_TRUE(service_.Requests().empty());
+TEST_F(LoopbackCommandsTest, SaveWritesTheFileItIsGivenExactlySoOrSaysWhyItCannot) {
+  const test::TemporaryFolder folder;
+  service_.PutSong("s", "Song", service_.Address("/audio"));
+  service_.Put("/audio", {.body = "AUDIO"});
+  const std::string page = service_.Address("/play?s=s");
+  // Names that GBK cannot spell, in a folder that GBK cannot spell, and bytes that are not UTF-8.
+  std::filesystem::create_directory(folder.Path() / "노래");
+  const std::string names[] = {"Straße.m4a", "노래/\xF0\x9F\x8E\xB5.m4a", "bad\xFF.m4a"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string file = (folder.Path() / name).string();
+    const CliResult result = RunCli({"save", "-o", file, page});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "保存成功\n");
+    EXPECT_EQ(test::ReadFile(file), "AUDIO");
+  }
+  EXPECT_EQ(test::FolderNames(folder.Path()),
+            (std::vector<std::string>{"Straße.m4a", "bad\xFF.m4a", "노래"}));
+
+  // A folder that does not exist and a name too long are refused before the audio is asked for.
+  const std::string missing = (folder.Path() / "missing" / "a.m4a").string();
+  const std::string tooLong = (folder.Path() / (std::string(300, 'a') + ".m4a")).string();
+  for (const std::string& file : {missing, tooLong}) {
+    service_.ClearRequests();
+    const CliResult result = RunCli({"save", "-o", file, page});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("singrove: cannot save to '" + file + "': ")) << result.err;
+    EXPECT_EQ(service_.Requests(), std::vector<std::string>{"/play?s=s"});
+  }
+}
+
+TEST_F(LoopbackCommandsTest, ListExitsWithOneAndSaysWhichPageDidNotComeButPrintsTheRowsItRead) {
+  service_.PutUser("5", "Five", 45, 45);
+  service_.Put(FakeService::ListTarget(2, "5"), {.status = 500, .body = "broken"});
+  const CliResult result = RunCli({"list", "5"});
+  EXPECT_EQ(result.code, 1);
+  const std::vector<std::string> rows = Lines(result.out);
+  ASSERT_EQ(rows.size(), 30u);  // pages 1 and 3
+  EXPECT_TRUE(rows[15].starts_with("Song 31\t")) << rows[15];
+  EXPECT_NE(result.err.find("singrove: list page 2 '" +
+                            service_.Address(FakeService::ListTarget(2, "5")) +
+                            "' could not be fetched: 500 Not OK\n"),
+            std::string::npos)
+      << result.err;
+  // The window's captions are unchanged around it.
+  EXPECT_NE(result.err.find("载入完成，共载入歌曲 45 首\nFive\n"), std::string::npos);
+
+  // A profile page that does not come: no list page is asked for.
+  const CliResult missing = RunCli({"list", "404"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_TRUE(missing.err.starts_with("singrove: the profile page '" +
+                                      service_.Address("/personal?uid=404") +
+                                      "' could not be fetched: 404 Not OK\n"))
+      << missing.err;
+
+  // A service that cannot be reached.
+  SetServiceHostForTests("127.0.0.1:1");
+  const CliResult unreachable = RunCli({"list", "13000"});
+  EXPECT_EQ(unreachable.code, 1);
+  EXPECT_TRUE(unreachable.err.starts_with(
+      "singrove: the profile page 'http://127.0.0.1:1/personal?uid=13000' could not be fetched: 7"))
+      << unreachable.err;
+  EXPECT_NE(unreachable.err.find("载入完成，共载入歌曲 0 首\n"), std::string::npos);
 }
 
 }  // namespace

@@ -81,8 +81,11 @@ class HostileSaveTest : public FlowTest {
   // Everything but the click: the song page served, the dialog's answer and the address typed.
   void PrepareSave(const std::string& playUrl, const fs::path& path) {
     service_.PutSong("x", "song", playUrl);
-    toolkit_.AnswerSaveDialog(
-        [path](const SaveDialogRequest&) -> std::optional<Text> { return Gbk(path.string()); });
+    // A path the dialog refuses is given up at once.
+    toolkit_.AnswerSaveDialog([path](const SaveDialogRequest& request) -> std::optional<fs::path> {
+      if (!request.refusal.empty()) return std::nullopt;
+      return path;
+    });
     toolkit_.SetEditText(kSongAddressBox, service_.Address("/play?s=x"));
   }
   // Saves audio that the service serves whole.
@@ -190,10 +193,14 @@ TEST_F(HostileSaveTest, ASongThatCannotBeReplacedStaysAsItWas) {
   ExpectOldSongAlone();
 }
 
+// The dialog refuses a folder that is a file: nothing is downloaded and nothing is shown.
 TEST_F(HostileSaveTest, AFolderReplacedByAFileRefusesTheSave) {
   std::ofstream(DesktopPath() / "Music", std::ios::binary) << "not a folder";
+  service_.ClearRequests();
   SaveGoodAudio("NEW AUDIO", DesktopPath() / "Music" / "song.m4a");
-  EXPECT_EQ(LastMessage(), kFailed);
+  EXPECT_EQ(LastMessage(), "none");
+  EXPECT_EQ(toolkit_.SaveDialogRefusals().size(), 1u);
+  EXPECT_EQ(service_.Requests(), std::vector<std::string>{"/play?s=x"});
   EXPECT_EQ(Read(DesktopPath() / "Music"), "not a folder");
   EXPECT_EQ(Names(DesktopPath()), (std::vector<std::string>{"Music", "song.m4a"}));
   EXPECT_EQ(Read(Song()), kOldAudio);

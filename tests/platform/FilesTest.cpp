@@ -12,6 +12,7 @@
 
 #include "platform/events/EventHook.h"
 #include "platform/files/DesktopFolder.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/ReplacementFile.h"
 #include "platform/files/WriteWholeFile.h"
 #include "text/Gbk.h"
@@ -51,19 +52,27 @@ class Folder : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  Text PathOf(std::string_view utf8Name) const { return Gbk((folder_ / utf8Name).string()); }
+  fs::path PathOf(std::string_view utf8Name) const { return folder_ / utf8Name; }
 
   fs::path folder_;
 };
 
 using WriteWholeFileTest = Folder;
 
-TEST_F(WriteWholeFileTest, WritesEveryByteUnderTheGbkNameAndReplacesAnOldFile) {
+TEST_F(WriteWholeFileTest, WritesEveryByteUnderItsExactNameAndReplacesAnOldFile) {
   const Bytes bytes = {0x00, 0xFF, 'a', 0x0D, 0x0A, 0x00, 0x80};
   ASSERT_TRUE(WriteWholeFile(PathOf("歌 名.m4a"), bytes));
   EXPECT_EQ(Read(folder_ / "歌 名.m4a"), std::string("\0\xFF"
                                                      "a\r\n\0\x80",
                                                      7));
+  // Names that GBK cannot spell, and a name that is not UTF-8 at all, are kept byte for byte.
+  for (const char* name : {"Straße.m4a", "노래.m4a", "\xF0\x9F\x8E\xB5.m4a", "bad\xFF.m4a"}) {
+    ASSERT_TRUE(WriteWholeFile(PathOf(name), TextToBytes(name)));
+    EXPECT_EQ(Read(folder_ / name), name);
+  }
+  for (const char* name : {"Straße.m4a", "노래.m4a", "\xF0\x9F\x8E\xB5.m4a", "bad\xFF.m4a"}) {
+    fs::remove(folder_ / name);
+  }
 
   Put(folder_ / "old.m4a", "a longer old content");
   ASSERT_TRUE(WriteWholeFile(PathOf("old.m4a"), TextToBytes("new")));
@@ -75,10 +84,10 @@ TEST_F(WriteWholeFileTest, WritesEveryByteUnderTheGbkNameAndReplacesAnOldFile) {
 }
 
 TEST_F(WriteWholeFileTest, RefusesPathsItCannotWrite) {
-  EXPECT_FALSE(WriteWholeFile("", TextToBytes("x")));
+  EXPECT_FALSE(WriteWholeFile(fs::path(), TextToBytes("x")));
   EXPECT_FALSE(WriteWholeFile(PathOf("missing folder/a.m4a"), TextToBytes("x")));
   EXPECT_FALSE(WriteWholeFile(PathOf(""), TextToBytes("x")));  // names the folder itself
-  EXPECT_FALSE(WriteWholeFile("/proc/singrove-test.m4a", TextToBytes("x")));
+  EXPECT_FALSE(WriteWholeFile(fs::path("/proc/singrove-test.m4a"), TextToBytes("x")));
 
   fs::create_directory(folder_ / "a folder.m4a");
   EXPECT_FALSE(WriteWholeFile(PathOf("a folder.m4a"), TextToBytes("x")));
@@ -236,25 +245,85 @@ class DesktopFolderTest : public Folder {
 
 TEST_F(DesktopFolderTest, FollowsTheXdgDesktopDirectory) {
   const fs::path home = folder_ / "home";
-  EXPECT_EQ(DesktopFolder(), "");  // nothing to be found
+  EXPECT_EQ(DesktopFolder(), fs::path());  // nothing to be found
 
   fs::create_directory(home / "Desktop");
-  EXPECT_EQ(DesktopFolder(), Gbk((home / "Desktop").string() + "/"));
+  EXPECT_EQ(DesktopFolder(), home / "Desktop");
 
   fs::create_directory(home / "桌面");
   WriteUserDirs(home / ".config",
                 "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/桌面\"\n");
-  EXPECT_EQ(DesktopFolder(), Gbk((home / "桌面").string() + "/"));
+  EXPECT_EQ(DesktopFolder(), home / "桌面");
+
+  // A name that GBK cannot spell is the desktop all the same.
+  fs::create_directory(home / "바탕 화면");
+  WriteUserDirs(home / ".config", "XDG_DESKTOP_DIR=\"$HOME/바탕 화면\"\n");
+  EXPECT_EQ(DesktopFolder(), home / "바탕 화면");
 
   fs::create_directory(folder_ / "elsewhere");
   WriteUserDirs(folder_ / "config",
                 "XDG_DESKTOP_DIR=\"" + (folder_ / "elsewhere").string() + "/\"\n");
   ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
-  EXPECT_EQ(DesktopFolder(), Gbk((folder_ / "elsewhere").string() + "/"));
+  EXPECT_EQ(DesktopFolder(), folder_ / "elsewhere");
 
   // A named folder that does not exist falls back to ~/Desktop.
   WriteUserDirs(folder_ / "config", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-  EXPECT_EQ(DesktopFolder(), Gbk((home / "Desktop").string() + "/"));
+  EXPECT_EQ(DesktopFolder(), home / "Desktop");
+}
+
+TEST(FittingFileName, ShortensTheStemAtACharacterBoundaryToFitTheLimit) {
+  const std::string chinese84 = [] {
+    std::string title;
+    for (int k = 0; k < 84; ++k) title += "歌";  // 3 bytes each in UTF-8: 252
+    return title;
+  }();
+  struct Case {
+    const char* name;
+    std::string stem;
+    std::string fitted;  // the name that comes out
+  };
+  const Case cases[] = {
+      {"short", "Straße ", "Straße .m4a"},
+      {"empty", "", ".m4a"},
+      {"exactly full", std::string(251, 'a'), std::string(251, 'a') + ".m4a"},
+      {"one byte over", std::string(252, 'a'), std::string(251, 'a') + ".m4a"},
+      {"84 Chinese characters", chinese84, chinese84.substr(0, 83 * 3) + ".m4a"},
+      {"a four-byte character across the limit", std::string(249, 'a') + "\xF0\x9F\x8E\xB5",
+       std::string(249, 'a') + ".m4a"},
+      {"bytes that are not UTF-8", "bad\xFF", "bad\xFF.m4a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path fitted = FittingFileName(c.stem, ".m4a");
+    EXPECT_EQ(fitted.native(), c.fitted);
+    EXPECT_LE(fitted.native().size(), kLongestFileName);
+  }
+}
+
+using SaveTargetTest = Folder;
+
+TEST_F(SaveTargetTest, NamesWhatStandsInTheWayOfCreatingTheFile) {
+  fs::create_directory(folder_ / "노래");
+  Put(folder_ / "a file", "x");
+  struct Case {
+    fs::path path;
+    SaveTargetProblem problem;
+  };
+  const Case cases[] = {
+      {folder_ / "song.m4a", SaveTargetProblem::kNone},
+      {folder_ / "노래" / "Straße.m4a", SaveTargetProblem::kNone},
+      {folder_ / "a file", SaveTargetProblem::kNone},  // replaced as a whole
+      {fs::path("relative.m4a"), SaveTargetProblem::kNone},
+      {folder_ / std::string(kLongestFileName, 'a'), SaveTargetProblem::kNone},
+      {folder_ / std::string(kLongestFileName + 1, 'a'), SaveTargetProblem::kNameTooLong},
+      {folder_ / "missing" / "song.m4a", SaveTargetProblem::kMissingFolder},
+      {folder_ / "a file" / "song.m4a", SaveTargetProblem::kMissingFolder},
+      {fs::path(), SaveTargetProblem::kNoName},
+      {folder_ / "", SaveTargetProblem::kNoName},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckSaveTarget(c.path), c.problem) << c.path;
+  }
 }
 
 }  // namespace

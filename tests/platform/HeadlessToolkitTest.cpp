@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "platform/events/EventHook.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
@@ -142,20 +143,49 @@ TEST_F(HeadlessToolkitTest, DelaysHandleEventsUntilTheTimeIsUp) {
 }
 
 TEST_F(HeadlessToolkitTest, TheSaveDialogIsAnsweredByItsDriver) {
-  Text chosen = "unchanged";
-  EXPECT_FALSE(toolkit_.ShowSaveDialog("a.m4a", "*.m4a", "/desk/", &chosen));
-  toolkit_.AnswerSaveDialog([](const SaveDialogRequest& request) -> std::optional<Text> {
+  namespace fs = std::filesystem;
+  const fs::path desk = fs::temp_directory_path();
+  fs::path chosen = "unchanged";
+  EXPECT_FALSE(toolkit_.ShowSaveDialog("a.m4a", "*.m4a", desk, &chosen));
+  toolkit_.AnswerSaveDialog([](const SaveDialogRequest& request) -> std::optional<fs::path> {
     if (request.fileName == "cancel.m4a") return std::nullopt;
-    return request.initialFolder + request.fileName;
+    return request.initialFolder / request.fileName;
   });
-  EXPECT_FALSE(toolkit_.ShowSaveDialog("cancel.m4a", "*.m4a", "/desk/", &chosen));
+  EXPECT_FALSE(toolkit_.ShowSaveDialog("cancel.m4a", "*.m4a", desk, &chosen));
   EXPECT_EQ(chosen, "unchanged");
-  EXPECT_TRUE(toolkit_.ShowSaveDialog("b.m4a", "*.m4a", "/desk/", &chosen));
-  EXPECT_EQ(chosen, "/desk/b.m4a");
+  EXPECT_TRUE(toolkit_.ShowSaveDialog("b.m4a", "*.m4a", desk, &chosen));
+  EXPECT_EQ(chosen, desk / "b.m4a");
   ASSERT_EQ(toolkit_.SaveDialogs().size(), 3u);
   EXPECT_EQ(toolkit_.SaveDialogs()[2].filter, "*.m4a");
+  EXPECT_TRUE(toolkit_.SaveDialogRefusals().empty());
   toolkit_.ShowMessage("done");
   EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{"done"});
+}
+
+TEST_F(HeadlessToolkitTest, TheSaveDialogRefusesAMissingFolderAndAsksAgain) {
+  namespace fs = std::filesystem;
+  const fs::path desk = fs::temp_directory_path();
+  std::vector<fs::path> answers = {desk / "no such folder" / "a.m4a", desk / "a.m4a"};
+  toolkit_.AnswerSaveDialog([&](const SaveDialogRequest&) -> std::optional<fs::path> {
+    fs::path answer = answers.front();
+    if (answers.size() > 1) answers.erase(answers.begin());
+    return answer;
+  });
+  fs::path chosen;
+  EXPECT_TRUE(toolkit_.ShowSaveDialog("a.m4a", "*.m4a", desk, &chosen));
+  EXPECT_EQ(chosen, desk / "a.m4a");
+  ASSERT_EQ(toolkit_.SaveDialogs().size(), 2u);
+  EXPECT_EQ(toolkit_.SaveDialogs()[0].refusal, "");
+  EXPECT_EQ(toolkit_.SaveDialogs()[1].refusal,
+            SaveDialogRefusal(desk / "no such folder" / "a.m4a"));
+  EXPECT_NE(toolkit_.SaveDialogs()[1].refusal, "");
+  EXPECT_EQ(toolkit_.SaveDialogRefusals().size(), 1u);
+
+  // The same refused answer again gives up, as a user who cancels.
+  answers = {desk / "no such folder" / "a.m4a"};
+  EXPECT_FALSE(toolkit_.ShowSaveDialog("a.m4a", "*.m4a", desk, &chosen));
+  EXPECT_EQ(toolkit_.SaveDialogRefusals().size(), 2u);
+  EXPECT_TRUE(toolkit_.Messages().empty());
 }
 
 }  // namespace

@@ -3,38 +3,22 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <string>
+#include <system_error>
 
-#include "platform/codepage/Cp936.h"
 #include "platform/files/DesktopFolder.h"
 
 namespace singrove {
-namespace {
 
-// The known folder's path; "" when the system names none.
-std::u16string KnownFolder(REFKNOWNFOLDERID folder) {
-  PWSTR path = nullptr;
-  std::u16string result;
-  if (SUCCEEDED(SHGetKnownFolderPath(folder, 0, nullptr, &path)) && path != nullptr) {
-    for (const wchar_t* c = path; *c != 0; ++c) result.push_back(static_cast<char16_t>(*c));
+std::filesystem::path DesktopFolder() {
+  PWSTR found = nullptr;
+  std::filesystem::path folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &found)) && found != nullptr) {
+    folder = found;
   }
-  CoTaskMemFree(path);
-  return result;
-}
-
-}  // namespace
-
-Text DesktopFolder() {
-  std::u16string folder = KnownFolder(FOLDERID_Desktop);
-  if (folder.empty()) return {};
-  const std::wstring wide(folder.begin(), folder.end());
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {};
-  if (folder.back() != u'\\') folder.push_back(u'\\');
-  // A folder whose name GBK cannot write would be another folder once written in GBK.
-  Text gbk = Utf16ToGbk(folder);
-  if (GbkToUtf16(gbk) != folder) return {};
-  return gbk;
+  CoTaskMemFree(found);
+  std::error_code error;
+  if (folder.empty() || !std::filesystem::is_directory(folder, error)) return {};
+  return folder;
 }
 
 }  // namespace singrove

@@ -9,17 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/codepage/Cp936.h"
 #include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/ReplacementFile.h"
 
 namespace singrove {
 namespace {
-
-std::wstring WidePath(const std::string& gbk) {
-  const std::u16string wide = GbkToUtf16(gbk);
-  return std::wstring(wide.begin(), wide.end());
-}
 
 // The temporary's path is kept in UTF-8 (its folder may hold what GBK lacks).
 std::string Utf8Path(const std::wstring& wide) {
@@ -34,23 +28,18 @@ HANDLE SystemHandle(int descriptor) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 ReplacementFile::~ReplacementFile() { Drop(); }
 
-bool ReplacementFile::Open(std::string_view path) {
-  if (descriptor_ >= 0 || failed_ || path.empty() || IsSeparator(path.back())) return false;
-  std::string target(path);
-  const std::wstring wideTarget = WidePath(target);
-  if (wideTarget.empty()) return false;
+bool ReplacementFile::Open(const std::filesystem::path& path) {
+  if (descriptor_ >= 0 || failed_ || path.empty() || !path.has_filename()) return false;
+  const std::wstring wideTarget = path.wstring();
   const DWORD attributes = GetFileAttributesW(wideTarget.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
-  // The temporary lies beside the target, so that the rename never crosses volumes. Its name is
-  // plain ASCII; GBK's second bytes can be '\\', so the folder is cut from the wide path.
+  // The temporary lies beside the target, so that the rename never crosses volumes.
   const std::size_t cut = wideTarget.find_last_of(L"\\/");
   const std::wstring folder = cut == std::wstring::npos ? std::wstring() : wideTarget.substr(0, cut + 1);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -69,7 +58,7 @@ bool ReplacementFile::Open(std::string_view path) {
       return false;
     }
     descriptor_ = descriptor;
-    target_ = std::move(target);
+    target_ = Utf8Path(wideTarget);
     temporary_ = Utf8Path(name);
     return true;
   }
@@ -102,7 +91,7 @@ bool ReplacementFile::Commit() {
   const bool closed = _close(std::exchange(descriptor_, -1)) == 0;
   const std::wstring temporary = WidePathOfUtf8(temporary_);
   if (!flushed || !closed ||
-      !MoveFileExW(temporary.c_str(), WidePath(target_).c_str(),
+      !MoveFileExW(temporary.c_str(), WidePathOfUtf8(target_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(temporary.c_str());
     temporary_.clear();

@@ -1,11 +1,13 @@
 // The HTTP layer on the system's WinHTTP: each call is the WinHTTP call of the same name. The
-// calls that wait on the network run off the window's thread, which handles its events meanwhile.
+// calls that wait on the network run off the window's thread, which handles its events meanwhile;
+// once a stop was requested they fail without waiting again.
 #include <windows.h>
 #include <winhttp.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/events/EventHook.h"
 #include "platform/http/HttpApi.h"
 #include "platform/http/UrlSyntax.h"
 #include "platform/winhttp/BlockingCall.h"
@@ -116,6 +118,7 @@ class WinHttpApi final : public HttpApi {
 
   bool SendRequest(HttpHandle request, const void* body, std::uint32_t bodyLength,
                    std::uint32_t totalLength) override {
+    if (StopRequested()) return false;
     HINTERNET native = Native(request);
     return ResultWhileHandlingEvents([&] {
       return WinHttpSendRequest(native, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
@@ -124,12 +127,14 @@ class WinHttpApi final : public HttpApi {
   }
 
   bool ReceiveResponse(HttpHandle request) override {
+    if (StopRequested()) return false;
     HINTERNET native = Native(request);
     return ResultWhileHandlingEvents(
         [&] { return WinHttpReceiveResponse(native, nullptr) != FALSE; });
   }
 
   bool QueryDataAvailable(HttpHandle request, std::uint32_t& available) override {
+    if (StopRequested()) return false;
     HINTERNET native = Native(request);
     DWORD count = 0;
     const bool ok = ResultWhileHandlingEvents(
@@ -140,6 +145,7 @@ class WinHttpApi final : public HttpApi {
 
   bool ReadData(HttpHandle request, void* buffer, std::uint32_t size,
                 std::uint32_t& read) override {
+    if (StopRequested()) return false;
     HINTERNET native = Native(request);
     DWORD count = 0;
     const bool ok = ResultWhileHandlingEvents(

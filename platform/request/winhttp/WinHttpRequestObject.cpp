@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/codepage/Cp936.h"
+#include "platform/events/EventHook.h"
 #include "platform/http/HttpApi.h"
 #include "platform/http/UrlSyntax.h"
 #include "platform/winhttp/BlockingCall.h"
@@ -166,6 +167,7 @@ class Exchange {
       : settings_(settings), request_(request) {}
 
   std::optional<Outcome> Run(std::span<const unsigned char> body) {
+    if (StopRequested()) return std::nullopt;
     if (!OpenRequest() || !Configure()) return std::nullopt;
     if (!SendAndReceive(body)) return std::nullopt;
     Outcome outcome;
@@ -278,6 +280,7 @@ class Exchange {
     TrickleCheck trickle(settings_.receiveMs);
     Bytes piece(kReadPieceBytes);
     for (;;) {
+      if (StopRequested()) return false;
       DWORD count = 0;
       const bool read = ResultWhileHandlingEvents([&] {
         return WinHttpReadData(request, piece.data(), kReadPieceBytes, &count) != FALSE;

@@ -27,10 +27,13 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   return arguments;
 }
 
-void UseUtf8StandardStreams() {
+// A reader that went away already makes a write fail on Windows.
+void PrepareStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(win32::kCodePageUtf8);
 }
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 }  // namespace singrove

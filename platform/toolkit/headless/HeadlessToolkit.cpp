@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/events/EventHook.h"
+
 namespace singrove {
 namespace {
 
@@ -88,17 +90,29 @@ int HeadlessToolkit::ColumnWidth(int column) const {
                                               : -1;
 }
 
-bool HeadlessToolkit::ShowSaveDialog(std::string_view fileName, std::string_view filter,
-                                     std::string_view initialFolder, Text* chosenPath) {
-  saveDialogs_.push_back({Text(fileName), Text(filter), Text(initialFolder)});
-  if (!saveDialogAnswer_) return false;
-  std::optional<Text> answer = saveDialogAnswer_(saveDialogs_.back());
-  if (!answer) return false;
-  if (chosenPath != nullptr) *chosenPath = std::move(*answer);
-  return true;
+bool HeadlessToolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::string_view filter,
+                                     const std::filesystem::path& initialFolder,
+                                     std::filesystem::path* chosenPath) {
+  if (StopRequested()) return false;
+  SaveDialogRequest request{fileName, Text(filter), initialFolder, {}};
+  std::optional<std::filesystem::path> refused;
+  for (;;) {
+    saveDialogs_.push_back(request);
+    if (!saveDialogAnswer_) return false;
+    std::optional<std::filesystem::path> answer = saveDialogAnswer_(request);
+    if (!answer || answer == refused) return false;
+    request.refusal = SaveDialogRefusal(*answer);
+    if (request.refusal.empty()) {
+      if (chosenPath != nullptr) *chosenPath = std::move(*answer);
+      return true;
+    }
+    refusals_.push_back(request.refusal);
+    refused = std::move(answer);
+  }
 }
 
 void HeadlessToolkit::ShowMessage(std::string_view text) {
+  if (StopRequested()) return;
   messages_.emplace_back(text);
 }
 
@@ -110,7 +124,7 @@ void HeadlessToolkit::ProcessPendingEvents() {
 }
 
 void HeadlessToolkit::DelayWithEvents(int milliseconds) {
-  if (milliseconds <= 0) return;
+  if (milliseconds <= 0 || StopRequested()) return;
   delays_.push_back(milliseconds);
   if (!options_.realDelays) {
     ProcessPendingEvents();
@@ -118,7 +132,7 @@ void HeadlessToolkit::DelayWithEvents(int milliseconds) {
   }
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+  for (Clock::time_point now = Clock::now(); now < end && !StopRequested(); now = Clock::now()) {
     ProcessPendingEvents();
     std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kDelaySlice));
   }
@@ -158,8 +172,7 @@ void HeadlessToolkit::SelectRow(int row) {
   currentRow_ = row >= 1 && Inside(row, rows_.size()) ? row : -1;
 }
 
-void HeadlessToolkit::AnswerSaveDialog(
-    std::function<std::optional<Text>(const SaveDialogRequest&)> answer) {
+void HeadlessToolkit::AnswerSaveDialog(SaveDialogAnswer answer) {
   saveDialogAnswer_ = std::move(answer);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,11 +12,12 @@
 
 namespace singrove {
 
-// What the program asked of a save dialog.
+// What the program asked of a save dialog, and why the dialog refused the answer before, if it did.
 struct SaveDialogRequest {
-  Text fileName;
+  std::filesystem::path fileName;
   Text filter;
-  Text initialFolder;
+  std::filesystem::path initialFolder;
+  Text refusal;  // "" at the first asking
 };
 
 // Options of the headless toolkit.
@@ -45,8 +47,9 @@ class HeadlessToolkit final : public Toolkit {
   Text GridCellText(int row, int column) override;
   int GridCurrentRow() override;
   void GridSetColumnWidth(int column, int pixels) override;
-  bool ShowSaveDialog(std::string_view fileName, std::string_view filter,
-                      std::string_view initialFolder, Text* chosenPath) override;
+  bool ShowSaveDialog(const std::filesystem::path& fileName, std::string_view filter,
+                      const std::filesystem::path& initialFolder,
+                      std::filesystem::path* chosenPath) override;
   void ShowMessage(std::string_view text) override;
   void ProcessPendingEvents() override;
   void DelayWithEvents(int milliseconds) override;
@@ -65,8 +68,11 @@ class HeadlessToolkit final : public Toolkit {
   void SelectRow(int row);
 
   // Answers every save dialog: the chosen full path, or nullopt to cancel. Unanswered dialogs
-  // are cancelled.
-  void AnswerSaveDialog(std::function<std::optional<Text>(const SaveDialogRequest&)> answer);
+  // are cancelled. A path the dialog refuses (SaveDialogRefusal) is followed by another request
+  // that carries the refusal; the same refused path given again cancels, as a user gives up.
+  using SaveDialogAnswer =
+      std::function<std::optional<std::filesystem::path>(const SaveDialogRequest&)>;
+  void AnswerSaveDialog(SaveDialogAnswer answer);
   // Runs whenever pending events are processed: the events a user makes while a flow waits.
   // It is not run again while it runs.
   void WhilePendingEvents(std::function<void()> events);
@@ -77,7 +83,10 @@ class HeadlessToolkit final : public Toolkit {
   const Text& Caption() const { return caption_; }
   const std::vector<Text>& Captions() const { return captions_; }
   const std::vector<Text>& Messages() const { return messages_; }
+  // Every request of a save dialog, the repeated ones after a refusal included.
   const std::vector<SaveDialogRequest>& SaveDialogs() const { return saveDialogs_; }
+  // The messages with which save dialogs refused their answers.
+  const std::vector<Text>& SaveDialogRefusals() const { return refusals_; }
   const std::vector<int>& Delays() const { return delays_; }
   int ColumnWidth(int column) const;
   bool Busy() const { return busy_; }
@@ -99,10 +108,11 @@ class HeadlessToolkit final : public Toolkit {
   int currentRow_ = -1;
   std::vector<Text> messages_;
   std::vector<SaveDialogRequest> saveDialogs_;
+  std::vector<Text> refusals_;
   std::vector<int> delays_;
   bool busy_ = false;
   bool inPendingEvents_ = false;
-  std::function<std::optional<Text>(const SaveDialogRequest&)> saveDialogAnswer_;
+  SaveDialogAnswer saveDialogAnswer_;
   std::function<void()> pendingEvents_;
   std::function<void()> messageLoop_;
 };

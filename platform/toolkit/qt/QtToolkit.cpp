@@ -6,21 +6,36 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 
+#include "platform/events/EventHook.h"
 #include "platform/toolkit/qt/QtGrid.h"
 #include "platform/toolkit/qt/QtText.h"
 #include "platform/toolkit/qt/UserIdKeyFilter.h"
 
 namespace singrove {
 namespace {
+
+// Qt's own dialogs and message boxes speak the window's language.
+void LoadQtTranslations() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
+}
 
 void MakeApplication() {
   if (QApplication::instance() != nullptr) return;
@@ -29,11 +44,33 @@ void MakeApplication() {
   static char* argv[] = {name, nullptr};
   // Kept for the whole process: widgets may outlive any one toolkit object.
   new QApplication(argc, argv);
+  LoadQtTranslations();
+  // The window's texts must show whole in their fixed widths: "Singroveuid：" has 65 pixels.
+  // A CJK face at 11 pixels, narrowed a little, fits them all while staying readable.
   QFont font;
-  font.setFamilies({"Microsoft YaHei", "SimSun", "Noto Sans CJK SC", "WenQuanYi Micro Hei"});
-  font.setPointSize(9);
+  font.setFamilies({"Noto Sans CJK SC", "Microsoft YaHei", "WenQuanYi Micro Hei"});
+  font.setPixelSize(11);
+  font.setStretch(88);
   QApplication::setFont(font);
 }
+
+// Watches the main window: closing it asks every running flow to stop, and showing it again
+// lets flows run.
+class MainWindowWatcher final : public QObject {
+ public:
+  MainWindowWatcher(QObject* parent, std::function<void()> onClose)
+      : QObject(parent), onClose_(std::move(onClose)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) onClose_();
+    if (event->type() == QEvent::Show) ClearStopRequest();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> onClose_;
+};
 
 QWidget* MakeControl(const ControlDescription& control, QWidget* container) {
   const QString text = ToQString(control.text);
@@ -73,7 +110,10 @@ QtToolkit::QtToolkit() {
 QtToolkit::~QtToolkit() = default;
 
 void QtToolkit::LoadWindow(const WindowDescription& window) {
+  ClearStopRequest();
   window_ = std::make_unique<QWidget>();
+  window_->installEventFilter(
+      new MainWindowWatcher(window_.get(), [this] { OnMainWindowClosed(); }));
   window_->setWindowTitle(ToQString(window.caption));
   window_->move(window.x, window.y);
   window_->setFixedSize(window.width, window.height);
@@ -143,24 +183,36 @@ void QtToolkit::GridSetColumnWidth(int column, int pixels) {
   if (grid_ != nullptr) grid_->SetColumnWidth(column, pixels);
 }
 
-bool QtToolkit::ShowSaveDialog(std::string_view fileName, std::string_view filter,
-                               std::string_view initialFolder, Text* chosenPath) {
+bool QtToolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::string_view filter,
+                               const std::filesystem::path& initialFolder,
+                               std::filesystem::path* chosenPath) {
+  if (StopRequested()) return false;
   QFileDialog dialog(window_.get());
   dialog.setObjectName(saveDialogName_);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setNameFilter(ToQString(filter));
-  dialog.setDirectory(ToQString(initialFolder));
-  dialog.selectFile(ToQString(fileName));
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return false;
-  if (chosenPath != nullptr) *chosenPath = FromQString(chosen.front());
-  return true;
+  dialog.setDirectory(PathToQString(initialFolder));
+  dialog.selectFile(PathToQString(fileName));
+  // The dialog itself lets a missing folder or an impossible name through; such a choice is
+  // refused here, and the dialog shows again with what the user typed.
+  for (;;) {
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return false;
+    std::filesystem::path path = ToPath(chosen.front());
+    const Text refusal = SaveDialogRefusal(path);
+    if (refusal.empty()) {
+      if (chosenPath != nullptr) *chosenPath = std::move(path);
+      return true;
+    }
+    QMessageBox::warning(&dialog, dialog.windowTitle(), ToQString(refusal));
+  }
 }
 
 void QtToolkit::ShowMessage(std::string_view text) {
+  if (StopRequested()) return;
   static const Text kTitle = Gbk("信息：");
   QMessageBox box(QMessageBox::NoIcon, ToQString(kTitle), ToQString(text), QMessageBox::Ok);
   box.exec();
@@ -178,11 +230,19 @@ void QtToolkit::ProcessPendingEvents() {
 }
 
 void QtToolkit::DelayWithEvents(int milliseconds) {
-  if (milliseconds <= 0) return;
-  // A local loop waits for events without spinning; it also ends when the application quits.
+  if (milliseconds <= 0 || StopRequested()) return;
+  // A local loop waits for events without spinning; it also ends when the application quits or
+  // the main window closes.
   QEventLoop loop;
   QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  delays_.push_back(&loop);
   loop.exec();
+  delays_.erase(std::find(delays_.begin(), delays_.end(), &loop));
+}
+
+void QtToolkit::OnMainWindowClosed() {
+  RequestStop();
+  for (QEventLoop* delay : delays_) delay->quit();
 }
 
 void QtToolkit::SetBusy(bool busy) {

@@ -10,6 +10,7 @@
 
 #include "platform/toolkit/Toolkit.h"
 
+class QEventLoop;
 class QPushButton;
 
 namespace singrove {
@@ -18,7 +19,8 @@ class QtGrid;
 
 // The toolkit on Qt 6 Widgets. Constructing it makes sure the application object exists (one per
 // process, kept until the process ends). Every control gets its description's name as its Qt
-// object name.
+// object name. Closing the main window requests a stop (RequestStop): the running flow ends, its
+// delays return at once, and no dialog or message box shows any more.
 class QtToolkit final : public Toolkit {
  public:
   QtToolkit();
@@ -37,8 +39,9 @@ class QtToolkit final : public Toolkit {
   Text GridCellText(int row, int column) override;
   int GridCurrentRow() override;
   void GridSetColumnWidth(int column, int pixels) override;
-  bool ShowSaveDialog(std::string_view fileName, std::string_view filter,
-                      std::string_view initialFolder, Text* chosenPath) override;
+  bool ShowSaveDialog(const std::filesystem::path& fileName, std::string_view filter,
+                      const std::filesystem::path& initialFolder,
+                      std::filesystem::path* chosenPath) override;
   void ShowMessage(std::string_view text) override;
   // Handles the queued events, unless it handled them less than 10 ms ago.
   void ProcessPendingEvents() override;
@@ -49,11 +52,14 @@ class QtToolkit final : public Toolkit {
   QWidget* Window() const { return window_.get(); }
 
  private:
+  void OnMainWindowClosed();
+
   std::unique_ptr<QWidget> window_;
   QPointer<QtGrid> grid_;
   QString saveDialogName_;
   std::vector<QPointer<QPushButton>> flowButtons_;
   std::optional<std::chrono::steady_clock::time_point> eventsHandled_;  // by ProcessPendingEvents
+  std::vector<QEventLoop*> delays_;  // the delays running, innermost last
 };
 
 }  // namespace singrove

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/codepage/Cp936.h"
+#include "platform/events/EventHook.h"
 #include "text/Gbk.h"
 
 namespace singrove {
@@ -98,6 +99,7 @@ Win32Toolkit::~Win32Toolkit() {
 }
 
 void Win32Toolkit::LoadWindow(const WindowDescription& window) {
+  ClearStopRequest();
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   RECT frame{0, 0, window.width, window.height};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
@@ -309,14 +311,16 @@ void Win32Toolkit::GridSetColumnWidth(int column, int pixels) {
   ListView_SetColumnWidth(grid_.view, column, std::max(pixels, 0));
 }
 
-bool Win32Toolkit::ShowSaveDialog(std::string_view fileName, std::string_view filter,
-                                  std::string_view initialFolder, Text* chosenPath) {
-  std::wstring file = Wide(fileName);
+bool Win32Toolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::string_view filter,
+                                  const std::filesystem::path& initialFolder,
+                                  std::filesystem::path* chosenPath) {
+  if (StopRequested()) return false;
+  std::wstring file = fileName.wstring();
   file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
   // The filter text names the files it shows and is its own description.
   const std::wstring pattern = Wide(filter);
-  std::wstring filters = pattern + L'\0' + pattern + L'\0' + L'\0';
-  const std::wstring folder = Wide(initialFolder);
+  const std::wstring filters = pattern + L'\0' + pattern + L'\0' + L'\0';
+  const std::wstring folder = initialFolder.wstring();
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = window_;
@@ -325,17 +329,22 @@ bool Win32Toolkit::ShowSaveDialog(std::string_view fileName, std::string_view fi
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-  const BOOL ok = GetSaveFileNameW(&dialog);
-  if (!ok) return false;
-  const std::wstring chosen(file.c_str());
-  // A path GBK cannot write would name another file once the program holds it as text.
-  Text gbk = FromWide(chosen);
-  if (chosen.empty() || Wide(gbk) != chosen) return false;
-  if (chosenPath != nullptr) *chosenPath = std::move(gbk);
-  return true;
+  // The dialog checks the folder itself; a name the file system cannot hold is refused here, and
+  // the dialog shows again with what the user typed.
+  for (;;) {
+    if (!GetSaveFileNameW(&dialog) || StopRequested()) return false;
+    std::filesystem::path chosen(file.c_str());
+    const Text refusal = SaveDialogRefusal(chosen);
+    if (refusal.empty()) {
+      if (chosenPath != nullptr) *chosenPath = std::move(chosen);
+      return true;
+    }
+    MessageBoxW(window_, Wide(refusal).c_str(), L"", MB_OK | MB_ICONWARNING);
+  }
 }
 
 void Win32Toolkit::ShowMessage(std::string_view text) {
+  if (StopRequested()) return;
   static const std::wstring kTitle = Wide(Gbk("信息："));
   MessageBoxW(nullptr, Wide(text).c_str(), kTitle.c_str(), MB_OK);
 }
@@ -362,7 +371,7 @@ void Win32Toolkit::ProcessPendingEvents() {
 }
 
 void Win32Toolkit::DelayWithEvents(int milliseconds) {
-  if (milliseconds <= 0) return;
+  if (milliseconds <= 0 || StopRequested()) return;
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (ULONGLONG now = GetTickCount64(); now <= deadline; now = GetTickCount64()) {
     // Waits for input or the deadline without spinning.
@@ -371,6 +380,7 @@ void Win32Toolkit::DelayWithEvents(int milliseconds) {
     MSG quit;
     if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) return;
     DispatchQueued();
+    if (StopRequested()) return;
   }
 }
 
@@ -494,6 +504,11 @@ LRESULT Win32Toolkit::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_CLOSE:
+      // Whatever runs ends: its waits return, and it shows nothing more.
+      RequestStop();
+      DestroyWindow(window);
+      return 0;
     case WM_DESTROY:
       // A flow that runs on reaches no control any more: every call on them becomes a no-op.
       window_ = nullptr;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,7 +18,9 @@ namespace singrove {
 // The toolkit on the system's own controls: a top-level window whose client area has the
 // described size, group boxes, static labels drawn without background, edit boxes, push buttons
 // and a report-mode list view as the grid (its header is row 0). All controls are children of the
-// main window, placed at their container's position plus their own.
+// main window, placed at their container's position plus their own. Closing the main window
+// requests a stop (RequestStop): the running flow ends, its delays return at once, and no dialog
+// or message box shows any more.
 class Win32Toolkit final : public Toolkit {
  public:
   Win32Toolkit();
@@ -36,8 +39,9 @@ class Win32Toolkit final : public Toolkit {
   Text GridCellText(int row, int column) override;
   int GridCurrentRow() override;
   void GridSetColumnWidth(int column, int pixels) override;
-  bool ShowSaveDialog(std::string_view fileName, std::string_view filter,
-                      std::string_view initialFolder, Text* chosenPath) override;
+  bool ShowSaveDialog(const std::filesystem::path& fileName, std::string_view filter,
+                      const std::filesystem::path& initialFolder,
+                      std::filesystem::path* chosenPath) override;
   void ShowMessage(std::string_view text) override;
   void ProcessPendingEvents() override;
   void DelayWithEvents(int milliseconds) override;
