@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -87,8 +88,10 @@ class WinHttpApi final : public HttpApi {
 
   HttpHandle OpenRequest(HttpHandle connection, std::u16string_view method,
                          std::u16string_view objectName, std::uint32_t flags) override {
+    // A fragment stays with the client: WinHTTP would send it escaped.
+    const std::wstring object = SystemString(objectName.substr(0, objectName.find(u'#')));
     return Wrap(WinHttpOpenRequest(Native(connection), SystemString(method).c_str(),
-                                   SystemString(objectName).c_str(), nullptr,
+                                   object.c_str(), nullptr,
                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
   }
 
@@ -111,6 +114,13 @@ class WinHttpApi final : public HttpApi {
 
   bool AddRequestHeaders(HttpHandle request, std::u16string_view headers,
                          std::uint32_t flags) override {
+    // Each line ends with CR LF and holds neither on its own, whatever WinHTTP would let through.
+    std::u16string_view rest = headers;
+    for (std::size_t end; !rest.empty(); rest.remove_prefix(std::min(rest.size(), end + 2))) {
+      end = rest.find(u"\r\n");
+      if (rest.substr(0, end).find_first_of(u"\r\n") != std::u16string_view::npos) return false;
+      if (end == std::u16string_view::npos) break;
+    }
     const std::wstring block = SystemString(headers);
     return WinHttpAddRequestHeaders(Native(request), block.c_str(),
                                     static_cast<DWORD>(block.size()), flags) != FALSE;
