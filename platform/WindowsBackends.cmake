@@ -49,3 +49,12 @@ singrove_library(toolkit_headless
 singrove_library(toolkit_win32
   SOURCES toolkit/win32/Win32Toolkit.cpp
   DEPS singrove::toolkit singrove::codepage comctl32 comdlg32 gdi32 user32)
+
+# TagLib, static, for the tags the archive writes into saved files.
+find_library(SINGROVE_TAGLIB NAMES tag REQUIRED)
+find_path(SINGROVE_TAGLIB_INCLUDE taglib/tag.h REQUIRED)
+add_library(singrove_taglib INTERFACE)
+target_include_directories(singrove_taglib SYSTEM INTERFACE ${SINGROVE_TAGLIB_INCLUDE}
+                           ${SINGROVE_TAGLIB_INCLUDE}/taglib)
+target_link_libraries(singrove_taglib INTERFACE ${SINGROVE_TAGLIB})
+target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)
