@@ -289,6 +289,38 @@ TEST_F(FetchCallsTest, FailedSendLeavesEmptyOutputsAndNormalisedCookies) {
   EXPECT_EQ(cookies, "a=1");
 }
 
+// A refused Open leaves the caller's object on its earlier request, with that request's answer:
+// nothing more is handed to the object, nothing is read from it, and the call ends as after a
+// failed Send.
+TEST_F(FetchCallsTest, RefusedOpenSendsNothingAndEndsAsAFailedSend) {
+  Calls callersCalls;
+  RecordingRequestObject callers(
+      &callersCalls, {.body = {'o', 'l', 'd'}, .headers = "Set-Cookie: a=2\r\n", .status = 200},
+      /*sendFails=*/false, /*openFails=*/true);
+  Text block = "X-Mine: 1";
+  Text cookies = "a = 1; a = 1; b=deleted";
+  Text newCookies = "stale";
+  Text responseHeaders = "stale";
+  int status = -1;
+  bool sinkCalled = false;
+  const Bytes body = FetchWithRequestObject(
+      kUrl, {.cookies = &cookies,
+             .newCookies = &newCookies,
+             .requestHeaders = &block,
+             .responseHeaders = &responseHeaders,
+             .status = &status,
+             .requestObject = &callers,
+             .bodySink = [&](const unsigned char*, std::size_t) { return sinkCalled = true; }});
+  EXPECT_EQ(callersCalls, (Calls{kTimeouts15, kOpenGet}));
+  EXPECT_TRUE(body.empty());
+  EXPECT_FALSE(sinkCalled);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(responseHeaders, "");
+  EXPECT_EQ(newCookies, "");
+  EXPECT_EQ(cookies, "a=1");
+  EXPECT_EQ(block, "X-Mine: 1\r\nAccept: */*" + kReferer + kRestOfDefaults);
+}
+
 TEST_F(FetchCallsTest, WritesNothingWhenNoObjectCanBeMade) {
   InstallRequestObjectFactory([] { return std::unique_ptr<RequestObject>(); });
   Text block = "X-Keep: 1";
