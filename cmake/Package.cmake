@@ -5,7 +5,7 @@ set(CPACK_PACKAGE_VENDOR "The Singrove tool's developers")
 set(CPACK_PACKAGE_CONTACT "${SINGROVE_MAINTAINER}")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${SINGROVE_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lists a Singrove user's recordings and saves their audio")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "A desktop tool (singrove-tool) and a command line (singrove) for the Singrove karaoke "
     "service: they list every public recording of a user and save a recording's audio as an "
     ".m4a file.")
