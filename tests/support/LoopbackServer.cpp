@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 
 namespace singrove::test {
 namespace {
+
+std::atomic<int> gHeldConnections{0};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -128,7 +131,15 @@ void Connection::Close() {
   ::shutdown(socket_, SHUT_RDWR);
 }
 
-void Connection::Hold(std::chrono::milliseconds most) { server_.WaitForStop(most); }
+void Connection::Hold(std::chrono::milliseconds most) {
+  ++gHeldConnections;
+  server_.WaitForStop(most);
+  --gHeldConnections;
+}
+
+int HeldConnections() {
+  return gHeldConnections;
+}
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -177,6 +188,8 @@ void LoopbackServer::AcceptLoop() {
     if (!(waiting.revents & POLLIN)) continue;
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
+    const int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     std::lock_guard lock(mutex_);
     if (stopping_) {
       ::close(socket);

@@ -36,7 +36,8 @@ class Connection {
   bool Send(std::string_view bytes);
   // Closes the connection now; the server reads no more requests from it.
   void Close();
-  // Waits without answering until the server stops or the time passes.
+  // Waits without answering until the server stops or the time passes; the connection counts
+  // as held (HeldConnections) meanwhile.
   void Hold(std::chrono::milliseconds most);
   bool IsClosed() const { return closed_; }
 
@@ -48,8 +49,13 @@ class Connection {
 
 using Handler = std::function<void(const RecordedRequest&, Connection&)>;
 
+// How many connections of all loopback servers are in Connection::Hold right now: a test can tell
+// what its client did while a server kept silent.
+int HeldConnections();
+
 // An HTTP server on 127.0.0.1, on a free port, that records every request and lets the test's
-// handler answer with whatever bytes it likes. One thread per connection; keep-alive.
+// handler answer with whatever bytes it likes. One thread per connection; keep-alive, and every
+// write goes out at once (TCP_NODELAY), as a real server's replies do.
 class LoopbackServer {
  public:
   explicit LoopbackServer(Handler handler);
