@@ -204,16 +204,21 @@ int Job::OnConnected(void* self, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-std::size_t Job::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+Job* Job::Heard(void* self) {
   auto& job = *static_cast<Job*>(self);
-  const std::size_t length = size * count;
   job.lastActivity = Clock::now();
   job.progress.requestSent = true;
-  if (job.decided) return 0;
+  return job.decided ? nullptr : &job;
+}
+
+std::size_t Job::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  Job* job = Heard(self);
+  const std::size_t length = size * count;
+  if (job == nullptr) return 0;
   try {
-    return job.TakeHeaderLine(WithoutLineEnd(std::string_view(data, length))) ? length : 0;
+    return job->TakeHeaderLine(WithoutLineEnd(std::string_view(data, length))) ? length : 0;
   } catch (const std::bad_alloc&) {
-    job.Fail(TransferOutcome::kTooBig);
+    job->Fail(TransferOutcome::kTooBig);
     return 0;
   }
 }
@@ -300,23 +305,26 @@ bool Job::BeginBody() {
     body.clear();
     return true;
   }
-  bool begun = false;
+  return AskSink([this] { return request.sink->Begin(progress.offset); });
+}
+
+template <class Call>
+bool Job::AskSink(Call call) {
+  bool agreed = false;
   try {
-    begun = request.sink->Begin(progress.offset);
+    agreed = call();
   } catch (...) {
-    begun = false;
+    agreed = false;
   }
-  if (!begun) Fail(TransferOutcome::kSinkRefused);
-  return begun;
+  if (!agreed) Fail(TransferOutcome::kSinkRefused);
+  return agreed;
 }
 
 std::size_t Job::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-  auto& job = *static_cast<Job*>(self);
+  Job* job = Heard(self);
   const std::size_t length = size * count;
-  job.lastActivity = Clock::now();
-  job.progress.requestSent = true;
-  if (job.decided) return 0;
-  return job.TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
+  if (job == nullptr) return 0;
+  return job->TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
 }
 
 bool Job::TakeBody(const unsigned char* data, std::size_t size) {
@@ -338,16 +346,7 @@ bool Job::TakeBody(const unsigned char* data, std::size_t size) {
     return false;
   }
   if (request.sink) {
-    bool written = false;
-    try {
-      written = request.sink->Write(data, size);
-    } catch (...) {
-      written = false;
-    }
-    if (!written) {
-      Fail(TransferOutcome::kSinkRefused);
-      return false;
-    }
+    if (!AskSink([&] { return request.sink->Write(data, size); })) return false;
   } else {
     try {
       if (body.empty() && progress.announced) body.reserve(*progress.announced);

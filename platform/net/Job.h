@@ -69,6 +69,11 @@ struct Job {
   std::optional<TransferResult> result;    // set once it finished
 
  private:
+  // Notes that the peer was heard from; the job, or null when it is already ending.
+  static Job* Heard(void* self);
+  // Runs a call of the sink; false, failing the transfer, when it refuses or throws.
+  template <class Call>
+  bool AskSink(Call call);
   bool TakeHeaderLine(std::string_view line);
   bool EndOfHead();
   bool ResumeFits() const;

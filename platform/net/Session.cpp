@@ -48,10 +48,15 @@ class Session::Loop {
       const std::lock_guard lock(cancelMutex_);
       cancels_.push_back(id);
     }
-    if (OnOwnerThread() && !insidePerform_) {
-      ApplyCancels();
-    } else {
+    if (!OnOwnerThread()) {
       curl_multi_wakeup(multi_.get());
+    } else if (insidePerform_) {
+      // Called from a sink: its transfer takes no more bytes and ends when the pass returns.
+      const auto found = jobs_.find(id);
+      if (found != jobs_.end() && !found->second->decided)
+        found->second->decided = TransferOutcome::kCancelled;
+    } else {
+      ApplyCancels();
     }
   }
 

@@ -73,8 +73,9 @@ TEST_F(NginxTest, AResumedDownloadAppendsTheRest) {
   EXPECT_EQ(result.received, 200000u);
   EXPECT_EQ(held->begins, std::vector<std::uint64_t>{100000});
   EXPECT_TRUE(held->bytes == song_);
-  EXPECT_EQ(nginx_.AccessLog().back().substr(nginx_.AccessLog().back().find(' ') + 1),
-            "GET /song.m4a 206 bytes=100000-");
+  const std::vector<std::string> log = nginx_.AccessLog(2);  // the HEAD, then the resume
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log.back().substr(log.back().find(' ') + 1), "GET /song.m4a 206 bytes=100000-");
 }
 
 TEST_F(NginxTest, AChangedFileIsFetchedWhole) {
@@ -98,8 +99,8 @@ TEST_F(NginxTest, ARangeBeyondTheEndStartsOver) {
   EXPECT_EQ(result.Status(), 200);
   EXPECT_EQ(held->begins, std::vector<std::uint64_t>{0});
   EXPECT_TRUE(held->bytes == song_);
-  const std::vector<std::string> log = nginx_.AccessLog();
-  ASSERT_GE(log.size(), 2u);
+  const std::vector<std::string> log = nginx_.AccessLog(2);
+  ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[log.size() - 2].find(" 416 bytes=300005-"), std::string::npos);
   EXPECT_NE(log.back().find(" 200 -"), std::string::npos);
 }
@@ -113,7 +114,7 @@ TEST_F(NginxTest, ASessionKeepsOneConnectionAndTheNextOpensItsOwn) {
   auto second = Session::Create();
   Fetch(*second, {.url = nginx_.Url("/song.m4a")});
   std::vector<std::string> connections;
-  for (const std::string& line : nginx_.AccessLog())
+  for (const std::string& line : nginx_.AccessLog(4))
     connections.push_back(line.substr(0, line.find(' ')));
   ASSERT_EQ(connections.size(), 4u);
   EXPECT_EQ(connections[0], connections[1]);

@@ -385,6 +385,33 @@ TEST(SessionTest, AWindowEventMayCancelTheTransferItWaitsFor) {
   EXPECT_EQ(result.outcome, TransferOutcome::kCancelled);
 }
 
+TEST(SessionTest, ASinkMayCancelItsOwnTransfer) {
+  // Cancels its transfer on the first piece; the session and the id come after the start.
+  class Impatient final : public BodySink {
+   public:
+    bool Begin(std::uint64_t) override { return true; }
+    bool Write(const unsigned char*, std::size_t size) override {
+      taken += size;
+      session->Cancel(id);
+      return true;
+    }
+    void End(const TransferResult& result) override { ends.push_back(result.outcome); }
+    Session* session = nullptr;
+    TransferId id = 0;
+    std::size_t taken = 0;
+    std::vector<TransferOutcome> ends;
+  };
+  LoopbackServer server(test::Trickle(kOk + "Content-Length: 4\r\n\r\n", "abcd", 50ms));
+  auto session = NewSession();
+  auto sink = std::make_shared<Impatient>();
+  sink->session = session.get();
+  sink->id = session->Start({.url = server.Url("/a"), .sink = sink});
+  const TransferResult result = RunToEnd(*session, sink->id);
+  EXPECT_EQ(result.outcome, TransferOutcome::kCancelled);
+  EXPECT_EQ(sink->taken, 1u);
+  EXPECT_EQ(sink->ends, std::vector{TransferOutcome::kCancelled});
+}
+
 TEST(SessionTest, ARefusingSinkEndsTheTransfer) {
   class FullDisk final : public BodySink {
    public:

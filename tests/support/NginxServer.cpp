@@ -115,10 +115,15 @@ std::string NginxServer::Url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
-std::vector<std::string> NginxServer::AccessLog() const {
+std::vector<std::string> NginxServer::AccessLog(std::size_t atLeast) const {
   std::vector<std::string> lines;
-  std::ifstream log(folder_ / "access.log");
-  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    lines.clear();
+    std::ifstream log(folder_ / "access.log");
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    if (lines.size() >= atLeast) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return lines;
 }
 

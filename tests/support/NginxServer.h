@@ -26,7 +26,9 @@ class NginxServer {
   std::string Url(std::string_view path = "/") const;
   // One line per request answered so far: "CONNECTION METHOD URI STATUS RANGE", where CONNECTION
   // numbers the connection it came on and RANGE is the Range header sent ("-" when none).
-  std::vector<std::string> AccessLog() const;
+  // nginx writes a line once it has answered, which may be after the client has read the
+  // answer: this waits (a few seconds at most) until there are at least `lines`.
+  std::vector<std::string> AccessLog(std::size_t lines = 0) const;
 
  private:
   std::filesystem::path folder_;
