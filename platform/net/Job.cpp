@@ -11,9 +11,7 @@
 namespace singrove::net {
 namespace {
 
-// The receive buffer's size bounds how long one pass of the loop reads while data keeps coming:
-// libcurl reads up to 100 pieces in one curl_multi_perform, and 100 pieces of 64 KiB take some
-// 20 ms on loopback, where pieces of 256 KiB kept the window still for 80 ms at a time.
+// libcurl reads and hands over the body in pieces of this size.
 constexpr long kReceiveBufferBytes = 64 * 1024;
 // The longest limit handed to libcurl, in milliseconds: a long of 32 bits holds it.
 constexpr std::int64_t kMostLimitMs = std::numeric_limits<std::int32_t>::max();
@@ -321,6 +319,13 @@ bool Job::AskSink(Call call) {
 }
 
 std::size_t Job::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* waiting = static_cast<Job*>(self);
+  // A pass of the loop that has read for its whole budget leaves the rest for the next pass, so
+  // that the window gets its events; libcurl hands this piece over again once resumed.
+  if (waiting->passEnds && Clock::now() > *waiting->passEnds && !waiting->decided) {
+    waiting->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   Job* job = Heard(self);
   const std::size_t length = size * count;
   if (job == nullptr) return 0;

@@ -48,6 +48,10 @@ struct Job {
   CurlEasy easy;
   char error[CURL_ERROR_SIZE] = {};
   bool attached = false;
+  // When the loop's current pass should stop reading (set by the loop; null: no limit), and
+  // whether this transfer stopped reading for it.
+  const Clock::time_point* passEnds = nullptr;
+  bool paused = false;
   bool rangeDropped = false;  // the held bytes were refused: ask for the whole body
   bool startOver = false;     // this attempt's answer refused the resume: make it again
 
