@@ -11,8 +11,9 @@
 namespace singrove::net {
 namespace {
 
-// libcurl reads and hands over the body in pieces of this size.
-constexpr long kReceiveBufferBytes = 64 * 1024;
+// libcurl reads and hands over the body in pieces of this size (its own default): larger pieces
+// made a 64 MiB page from a loopback server take twice as long.
+constexpr long kReceiveBufferBytes = 16 * 1024;
 // The longest limit handed to libcurl, in milliseconds: a long of 32 bits holds it.
 constexpr std::int64_t kMostLimitMs = std::numeric_limits<std::int32_t>::max();
 

@@ -17,7 +17,7 @@ namespace {
 
 // One pass of the loop reads for about this long at most: while data keeps coming, libcurl would
 // otherwise read up to 100 pieces for every running transfer before the window gets its events.
-constexpr std::chrono::milliseconds kPassBudget{8};
+constexpr std::chrono::milliseconds kPassBudget{4};
 
 // When the window last got its events from a wait of the engine on this thread. The cadence is
 // the thread's, not one wait's: waits that follow one another (one per step of an exchange, one
