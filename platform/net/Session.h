@@ -32,9 +32,10 @@ struct SessionOptions {
 // handEventsToWindow false. Sinks and onProgress are called on the driving thread, inside the loop.
 //
 // Driving: transfers move only while the session is driven, by RunUntil or WaitForAny (they block,
-// handing the window its events while they wait) or by Step (one bounded pass, for a caller with a
-// loop of its own, such as a window timer). When the program is asked to stop, every running
-// transfer ends at once as kCancelled.
+// handing the window its events at kEventCadence, counted across waits on the thread) or by Step
+// (one bounded pass, for a caller with a loop of its own, such as a window timer). One pass reads
+// for a few milliseconds at most, however many transfers run. When the program is asked to stop
+// (ProgramStopRequested), every running transfer ends at once as kCancelled.
 class Session {
  public:
   // A new session; null when libcurl gives no handles.
@@ -70,9 +71,11 @@ class Session {
   bool Running(TransferId id) const;
   // The number of running transfers.
   std::size_t RunningCount() const;
-  // The transfer's progress (kFinished once it ended, also after its result was taken).
+  // The transfer's progress; once its result was taken (or for an unknown id) only the phase
+  // kFinished is left.
   TransferProgress Progress(TransferId id) const;
-  // The head of its current response so far (complete once the phase is kReceiving).
+  // The head of its current response so far (complete once headComplete); empty once its result
+  // was taken (the result carries it).
   const ResponseHead& Head(TransferId id) const;
   // The result of a finished transfer, handed over once; nothing while it runs, for an unknown id
   // or once taken.
@@ -81,7 +84,7 @@ class Session {
   // Caps the total receive rate of the running transfers (bytes a second; 0: no cap).
   void SetMaxBytesPerSecond(std::uint64_t bytesPerSecond);
 
-  // The number of connections the session opened so far (tests and logs).
+  // The number of connections that the session's finished transfers opened (tests and logs).
   std::uint64_t ConnectionsOpened() const;
 
  private:
