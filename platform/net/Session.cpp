@@ -9,7 +9,6 @@
 #include "platform/events/EventHook.h"
 #include "platform/net/CurlGlobal.h"
 #include "platform/net/Job.h"
-#include "platform/net/StopRequest.h"
 #include "platform/net/WebAddress.h"
 
 namespace singrove::net {
@@ -251,7 +250,7 @@ class Session::Loop {
       ids.swap(cancels_);
       all = cancelAll_.exchange(false);
     }
-    if (all || ProgramStopRequested()) {
+    if (all || StopRequested()) {
       for (auto& [id, job] : jobs_) Finish(*job, CURLE_ABORTED_BY_CALLBACK, TransferOutcome::kCancelled);
     }
     for (TransferId id : ids) {

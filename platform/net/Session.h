@@ -35,7 +35,7 @@ struct SessionOptions {
 // handing the window its events at kEventCadence, counted across waits on the thread) or by Step
 // (one bounded pass, for a caller with a loop of its own, such as a window timer). One pass reads
 // for a few milliseconds at most, however many transfers run. When the program is asked to stop
-// (ProgramStopRequested), every running transfer ends at once as kCancelled.
+// (StopRequested, platform/events), every running transfer ends at once as kCancelled.
 class Session {
  public:
   // A new session; null when libcurl gives no handles.

@@ -412,6 +412,21 @@ TEST(SessionTest, ASinkMayCancelItsOwnTransfer) {
   EXPECT_EQ(sink->ends, std::vector{TransferOutcome::kCancelled});
 }
 
+TEST(SessionTest, AStopOfTheProgramCancelsEveryTransfer) {
+  LoopbackServer server(test::SendThenHold(""));
+  auto session = NewSession();
+  auto sink = std::make_shared<RecordingSink>();
+  const TransferId one = session->Start({.url = server.Url("/a"), .sink = sink});
+  const TransferId two = session->Start({.url = server.Url("/b")});
+  session->RunUntil([&] { return server.Requests().size() == 2; });
+  RequestStop();
+  session->RunUntil([] { return false; });
+  ClearStopRequest();
+  EXPECT_EQ(session->Take(one)->outcome, TransferOutcome::kCancelled);
+  EXPECT_EQ(session->Take(two)->outcome, TransferOutcome::kCancelled);
+  EXPECT_EQ(sink->ends, std::vector{TransferOutcome::kCancelled});
+}
+
 TEST(SessionTest, ARefusingSinkEndsTheTransfer) {
   class FullDisk final : public BodySink {
    public:
