@@ -11,6 +11,9 @@
 namespace singrove {
 namespace {
 
+// libcurl's own size of the pieces it reads.
+constexpr long kLibcurlPieceBytes = 16 * 1024;
+
 // Header lines that libcurl writes by itself unless the request carries its own; a line with
 // the name and nothing after the colon tells libcurl to leave its own out.
 constexpr std::string_view kCurlOwnHeaders[] = {"Accept", "Expect", "Content-Type",
@@ -100,6 +103,10 @@ net::TransferRequest CurlRequest::Transfer(std::string_view body) const {
   request.serverCredentials = serverCredentials_;
   request.proxyCredentials = proxyCredentials_;
   request.sink = pieces_;
+  // The fetcher reads the body through waits of its own, one delivery at a time: pieces of
+  // libcurl's own size keep those deliveries flowing (larger ones made a 64 MiB page twice as
+  // slow from a loopback server).
+  request.receiveBufferBytes = kLibcurlPieceBytes;
   return request;
 }
 

@@ -11,9 +11,6 @@
 namespace singrove::net {
 namespace {
 
-// libcurl reads and hands over the body in pieces of this size (its own default): larger pieces
-// made a 64 MiB page from a loopback server take twice as long.
-constexpr long kReceiveBufferBytes = 16 * 1024;
 // The longest limit handed to libcurl, in milliseconds: a long of 32 bits holds it.
 constexpr std::int64_t kMostLimitMs = std::numeric_limits<std::int32_t>::max();
 
@@ -98,7 +95,7 @@ bool Job::Configure(long maxRecvBytesPerSecond) {
   set(CURLOPT_PATH_AS_IS, 1L);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);  // the body as it came
-  set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  set(CURLOPT_BUFFERSIZE, request.receiveBufferBytes);
   set(CURLOPT_ERRORBUFFER, error);
   set(CURLOPT_PRIVATE, static_cast<void*>(this));
   set(CURLOPT_FOLLOWLOCATION, limits.followRedirects ? 1L : 0L);

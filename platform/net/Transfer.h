@@ -133,6 +133,10 @@ struct TransferRequest {
   // Fails the transfer (kFailed) when the response announces two different lengths: its body
   // could be whole or cut short.
   bool refuseDisputedLength = false;
+  // The size of the pieces libcurl reads and hands over. Large pieces suit bodies that stream
+  // into a sink or memory (as the curl program reads); a caller that takes the body piece by piece
+  // through waits of its own does better with libcurl's own 16 KiB.
+  long receiveBufferBytes = 100 * 1024;
   // Where the body goes: null keeps it in memory (TransferResult::body).
   std::shared_ptr<BodySink> sink{};
   // Told of progress after each pass of the loop that changed it, on the driving thread.
