@@ -63,7 +63,7 @@ bool IsEntityTag(std::string_view validator) {
 
 }  // namespace
 
-bool Job::Configure(long maxRecvBytesPerSecond) {
+bool Job::Configure() {
   easy.reset(curl_easy_init());
   if (!easy) return false;
   CURL* handle = easy.get();
@@ -108,7 +108,6 @@ bool Job::Configure(long maxRecvBytesPerSecond) {
       lowSpeed ? static_cast<long>(std::min<std::int64_t>(limits.lowSpeedWindow.count(),
                                                           kMostLimitMs / 1000))
                : 0L);
-  set(CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(maxRecvBytesPerSecond));
   set(CURLOPT_HTTPHEADER, headerList.get());
   set(CURLOPT_HEADERFUNCTION, &Job::OnHeader);
   set(CURLOPT_HEADERDATA, static_cast<void*>(this));
@@ -318,14 +317,17 @@ bool Job::AskSink(Call call) {
 
 std::size_t Job::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
   auto* waiting = static_cast<Job*>(self);
+  const std::size_t length = size * count;
   // A pass of the loop that has read for its whole budget leaves the rest for the next pass, so
-  // that the window gets its events; libcurl hands this piece over again once resumed.
-  if (waiting->passEnds && Clock::now() > *waiting->passEnds && !waiting->decided) {
+  // that the window gets its events, and a session at its rate cap waits for its gate; libcurl
+  // hands this piece over again once resumed.
+  const Clock::time_point now = Clock::now();
+  if (!waiting->decided && ((waiting->passEnds && now > *waiting->passEnds) ||
+                            (waiting->gate && !waiting->gate->Take(length, now)))) {
     waiting->paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   Job* job = Heard(self);
-  const std::size_t length = size * count;
   if (job == nullptr) return 0;
   return job->TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/net/CurlHandles.h"
+#include "platform/net/RateGate.h"
 #include "platform/net/Session.h"
 #include "platform/net/Transfer.h"
 
@@ -23,7 +24,7 @@ struct Job {
   Job& operator=(const Job&) = delete;
 
   // Sets up a new easy handle for the next attempt; false when libcurl refuses an option.
-  bool Configure(long maxRecvBytesPerSecond);
+  bool Configure();
   // Forgets the response of an attempt that is about to be made again.
   void ForgetResponse();
   // Notes connection and upload progress that libcurl reports outside the callbacks.
@@ -51,6 +52,7 @@ struct Job {
   // When the loop's current pass should stop reading (set by the loop; null: no limit), and
   // whether this transfer stopped reading for it.
   const Clock::time_point* passEnds = nullptr;
+  RateGate* gate = nullptr;  // the session's cap on the total rate
   bool paused = false;
   bool rangeDropped = false;  // the held bytes were refused: ask for the whole body
   bool startOver = false;     // this attempt's answer refused the resume: make it again

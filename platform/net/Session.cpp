@@ -34,7 +34,9 @@ class Session::Loop {
   using Clock = std::chrono::steady_clock;
 
   Loop(CurlMulti multi, SessionOptions options)
-      : multi_(std::move(multi)), options_(options), owner_(std::this_thread::get_id()) {}
+      : multi_(std::move(multi)), options_(options), owner_(std::this_thread::get_id()) {
+    gate_.SetRate(options_.maxBytesPerSecond, Clock::now());
+  }
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
   ~Loop() {
@@ -52,7 +54,6 @@ class Session::Loop {
     } else if (!Launch(job)) {
       Finish(job, CURLE_FAILED_INIT, TransferOutcome::kFailed);
     } else {
-      Rebalance();
     }
     return id;
   }
@@ -150,8 +151,7 @@ class Session::Loop {
   }
 
   void SetMaxBytesPerSecond(std::uint64_t bytesPerSecond) {
-    options_.maxBytesPerSecond = bytesPerSecond;
-    Rebalance();
+    gate_.SetRate(bytesPerSecond, Clock::now());
   }
 
   std::uint64_t ConnectionsOpened() const { return connectionsOpened_; }
@@ -164,23 +164,10 @@ class Session::Loop {
     return found == jobs_.end() ? nullptr : found->second.get();
   }
 
-  // Each running transfer's share of the session's rate cap; 0: no cap.
-  long Share() const {
-    if (options_.maxBytesPerSecond == 0 || running_ == 0) return 0;
-    return static_cast<long>(std::max<std::uint64_t>(options_.maxBytesPerSecond / running_, 1));
-  }
-
-  void Rebalance() {
-    const long share = Share();
-    for (auto& [id, job] : jobs_)
-      if (job->attached)
-        curl_easy_setopt(job->easy.get(), CURLOPT_MAX_RECV_SPEED_LARGE,
-                         static_cast<curl_off_t>(share));
-  }
-
   bool Launch(Job& job) {
     job.passEnds = &passEnds_;
-    if (!job.Configure(Share())) return false;
+    job.gate = &gate_;
+    if (!job.Configure()) return false;
     if (curl_multi_add_handle(multi_.get(), job.easy.get()) != CURLM_OK) return false;
     job.attached = true;
     ++running_;
@@ -231,7 +218,6 @@ class Session::Loop {
       }
     }
     Report(job);
-    Rebalance();
   }
 
   // Makes the attempt again for the whole body, after the answer refused the held bytes.
@@ -293,6 +279,8 @@ class Session::Loop {
     const auto now = Clock::now();
     for (auto& [id, job] : jobs_) {
       if (!job->attached) continue;
+      // A transfer held back by the session itself is not silent.
+      if (job->paused) job->lastActivity = now;
       job->NoteProgress(now);
       if (job->IdleTooLong(now)) {
         job->decidedLimit = job->IdleLimit();
@@ -303,10 +291,12 @@ class Session::Loop {
     }
   }
 
-  // Lets the transfers that stopped reading for the pass's budget read again in the next pass.
+  // Lets the transfers that stopped reading for the pass's budget, or for the rate cap once the
+  // gate is open again, read again in the next pass.
   void Resume() {
+    const auto now = Clock::now();
     for (auto& [id, job] : jobs_) {
-      if (!job->paused || !job->attached) continue;
+      if (!job->paused || !job->attached || !gate_.Open(now)) continue;
       job->paused = false;
       curl_easy_pause(job->easy.get(), CURLPAUSE_CONT);
     }
@@ -331,6 +321,7 @@ class Session::Loop {
 
   CurlMulti multi_;  // declared first, so it goes after every job that it held
   Clock::time_point passEnds_ = Clock::time_point::max();
+  RateGate gate_;
   SessionOptions options_;
   std::thread::id owner_;
   std::map<TransferId, std::unique_ptr<Job>> jobs_;

@@ -18,7 +18,9 @@ struct SessionOptions {
   // While RunUntil or WaitForAny waits, the window gets its events (ProcessPendingEvents) at the
   // engine's one cadence. Turn this off for a session driven from a thread other than the window's.
   bool handEventsToWindow = true;
-  // Total receive rate of all running transfers in bytes a second; 0: no cap. Shared out evenly.
+  // Total receive rate of all running transfers in bytes a second; 0: no cap. Transfers held back
+  // by it are not silent (no idle limit runs out), but a low-speed limit above a transfer's share
+  // of the cap can still find it stalled.
   std::uint64_t maxBytesPerSecond = 0;
 };
 
