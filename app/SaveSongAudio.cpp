@@ -5,6 +5,7 @@
 #include "app/ResolveSongPage.h"
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/events/EventHook.h"
+#include "platform/net/Describe.h"
 #include "platform/files/DesktopFolder.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/ReplacementFile.h"
@@ -16,6 +17,21 @@ namespace {
 
 bool IsCompleteDownload(bool received, int status) {
   return received && status >= 200 && status <= 299;
+}
+
+std::string& SaveFailure() {
+  static std::string failure;
+  return failure;
+}
+
+// Why a download did not give a whole audio file, from how its exchange ended.
+std::string DownloadFailure(const std::optional<net::TransferResult>& outcome, bool received) {
+  if (!outcome) return "the audio could not be fetched";
+  if (!outcome->Done()) return net::DescribeOutcome(*outcome);
+  const int status = outcome->Status();
+  if (status < 200 || status > 299) return "the audio " + net::DescribeOutcome(*outcome);
+  if (!received) return "the audio came empty";
+  return "the file could not be written";
 }
 
 }  // namespace
@@ -38,6 +54,7 @@ std::filesystem::path ProposedFileName(std::string_view title) {
 void SaveSongAudio() {
   static const Text kSaved = Gbk("保存成功");
   static const Text kFailed = Gbk("保存失败");
+  SaveFailure().clear();
   Toolkit& toolkit = *ActiveToolkit();
   std::filesystem::path path;
   if (!toolkit.ShowSaveDialog(ProposedFileName(gSongTitle), "*.m4a", DesktopFolder(), &path)) {
@@ -47,21 +64,29 @@ void SaveSongAudio() {
   // came; anything less leaves that file as it was.
   ReplacementFile file;
   if (!file.Open(path)) {
+    SaveFailure() = "the file could not be created";
     toolkit.ShowMessage(kFailed);
     return;
   }
   const Text playUrl = gPlayUrl;
   int status = 0;
   bool received = false;
-  FetchWithRequestObject(
-      playUrl, {.status = &status, .bodySink = [&](const unsigned char* data, std::size_t size) {
-                  received = received || size > 0;
-                  return file.Append(data, size);
-                }});
+  std::optional<net::TransferResult> outcome;
+  FetchWithRequestObject(playUrl, {.status = &status,
+                                   .bodySink = [&](const unsigned char* data, std::size_t size) {
+                                     received = received || size > 0;
+                                     return file.Append(data, size);
+                                   },
+                                   .outcome = &outcome});
   // The window closed meanwhile: the temporary goes with the file, and nothing more is shown.
   if (StopRequested()) return;
   const bool saved = IsCompleteDownload(received, status) && file.Commit();
+  if (!saved) SaveFailure() = DownloadFailure(outcome, received);
   toolkit.ShowMessage(saved ? kSaved : kFailed);
+}
+
+std::string LastSaveFailure() {
+  return SaveFailure();
 }
 
 void OnGridRightPress() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "text/Text.h"
@@ -12,6 +13,10 @@ namespace singrove {
 // Only a complete download (a body, with a status from 200 to 299) is written. A stop request
 // (the window closed) ends it without a file or a message.
 void SaveSongAudio();
+
+// Why the last save failed, in plain words for the command line ("the audio answered 404", "no
+// answer within 15 s"); empty when it did not fail. The window says only "保存失败".
+std::string LastSaveFailure();
 
 // Handler of a right press on the grid: resolves the row selected before the press and saves it.
 void OnGridRightPress();

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fetch/FetchPage.h"
-#include "platform/curl/CurlHandles.h"
+#include "platform/net/CurlHandles.h"
 
 namespace singrove {
 namespace {
@@ -19,6 +19,7 @@ class BodyServer {
   BodyServer() : big_(PlainBody(std::size_t{64} << 20)), small_(PlainBody(2048)) {
     Serve("/big", big_);
     Serve("/small", small_);
+    server_.set_tcp_nodelay(true);  // replies on kept-alive connections go out at once
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

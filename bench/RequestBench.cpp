@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -77,6 +78,8 @@ class BodyServer {
       for (;;) {
         const int connection = accept(listener, nullptr, nullptr);
         if (connection < 0) continue;
+        const int noDelay = 1;  // replies on kept-alive connections go out at once
+        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         ServeConnection(connection, body);
         close(connection);
       }

@@ -1,11 +1,12 @@
 # Project-wide helpers: warnings per target and one way to declare a test.
 
-# Turns on the project's warnings for one target; warnings are errors so that the build stays clean.
-# GCC 12 reports false -Wrestrict overlaps inside std::string at -O3 (GCC bug 105329), so that one
-# warning is left off.
+# Turns on the project's warnings for one target, in every build; they are errors only with
+# SINGROVE_WERROR (our presets and CI), so that a packager's build with another compiler or other
+# flags does not fail on a warning. GCC 12 reports false -Wrestrict overlaps inside std::string at
+# -O3 (GCC bug 105329), so that one warning is left off.
 function(singrove_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-                         -Wno-sign-conversion -Werror
+                         -Wno-sign-conversion $<$<BOOL:${SINGROVE_WERROR}>:-Werror>
                          $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 

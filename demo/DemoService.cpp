@@ -39,6 +39,7 @@ using demo::RunningService;
 
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kAudio = "audio/mp4";
+constexpr std::size_t kRequestsPerConnection = 1000;
 
 // A positive decimal number, or 0 for anything else (absent, signed, padded, not a number).
 int PositiveNumber(std::string_view text) {
@@ -155,6 +156,11 @@ bool DemoService::Start(int port, const DemoStartOptions& options) {
   auto running = std::make_unique<RunningService>();
   httplib::Server& server = running->server;
   server.set_socket_options(ReuseAddressOnly);
+  // Every reply goes out at once: without it, a reply's body waits behind its head for the
+  // client's delayed acknowledgement on a kept-alive connection (Nagle's algorithm), some 40 ms.
+  server.set_tcp_nodelay(true);
+  // A connection serves as many requests as nginx's does by default, not the library's five.
+  server.set_keep_alive_max_count(kRequestsPerConnection);
   AddRoutes(*running);
   const std::string host(options.host);
   port = Bind(server, host, port);

@@ -100,7 +100,8 @@ ObjectInUse TakeObject(RequestObject* callers) {
   return inUse;
 }
 
-void PrepareRequest(RequestObject& object, std::string_view url,
+// Sets the object up and opens the request; false when the object refused to open it.
+bool PrepareRequest(RequestObject& object, std::string_view url,
                     const FetchWithRequestObjectOptions& options) {
   if (options.timeoutSeconds != -1) {
     const int ms = TimeoutMs(options.timeoutSeconds);
@@ -114,15 +115,25 @@ void PrepareRequest(RequestObject& object, std::string_view url,
     }
   }
   const bool knownMethod = options.method >= 0 && options.method <= 2;
-  object.Open(kMethodNames[knownMethod ? static_cast<std::size_t>(options.method) : 0], url);
+  if (!object.Open(kMethodNames[knownMethod ? static_cast<std::size_t>(options.method) : 0], url)) {
+    return false;
+  }
   if (options.noRedirect) object.SetOption(kOptionEnableRedirects, 0);
   object.SetOption(kOptionSslErrorIgnoreFlags, kSslIgnoreAll);
+  return true;
+}
+
+// The caller's header block completed with the default headers, also written back to the caller.
+Text CompleteCallersHeaderBlock(std::string_view url,
+                                const FetchWithRequestObjectOptions& options) {
+  Text block = CompleteHeaderBlock(options.requestHeaders ? *options.requestHeaders : Text(), url);
+  if (options.requestHeaders) *options.requestHeaders = block;
+  return block;
 }
 
 void SendRequest(RequestObject& object, std::string_view url,
                  const FetchWithRequestObjectOptions& options) {
-  Text block = CompleteHeaderBlock(options.requestHeaders ? *options.requestHeaders : Text(), url);
-  if (options.requestHeaders) *options.requestHeaders = block;
+  const Text block = CompleteCallersHeaderBlock(url, options);
   const Text cookies = options.cookies ? *options.cookies : Text();
   if (!cookies.empty()) object.SetRequestHeader("Cookie", cookies);
   HandOverHeaders(object, block);
@@ -133,11 +144,12 @@ void SendRequest(RequestObject& object, std::string_view url,
   }
 }
 
-// Writes the response's headers, status and cookies to the caller's outputs.
-void ReadResponse(const RequestObject& object, const FetchWithRequestObjectOptions& options) {
-  const Text headers = SubstituteText(object.GetAllResponseHeaders(), "Set-Cookie", "Set-Cookie");
+// Writes a response's header lines, status and cookies to the caller's outputs; with no response
+// (empty lines, status 0) the caller's cookie list still comes back normalised.
+void WriteResponse(const Text& headerLines, int status,
+                   const FetchWithRequestObjectOptions& options) {
+  const Text headers = SubstituteText(headerLines, "Set-Cookie", "Set-Cookie");
   if (options.responseHeaders) *options.responseHeaders = headers;
-  const int status = object.Status();
   if (options.status) *options.status = status;
   Text newCookies = CollectNewCookies(headers);
   Text cookies = options.cookies ? *options.cookies : Text();
@@ -154,12 +166,20 @@ Bytes FetchWithRequestObject(std::string_view url, const FetchWithRequestObjectO
   const ObjectInUse inUse = TakeObject(options.requestObject);
   if (inUse.object == nullptr) return {};
   RequestObject& object = *inUse.object;
-  PrepareRequest(object, url, options);
+  if (!PrepareRequest(object, url, options)) {
+    // A refused Open leaves the object on its earlier request, which a Send would repeat: nothing
+    // goes out, and the call ends as after a failed Send.
+    CompleteCallersHeaderBlock(url, options);
+    WriteResponse(Text(), 0, options);
+    return {};
+  }
   const bool streams = options.bodySink && object.SetResponseBodySink(options.bodySink);
   SendRequest(object, url, options);
+  if (options.outcome) *options.outcome = object.LastOutcome();
   if (streams) object.SetResponseBodySink({});
   Bytes body = object.TakeResponseBody();
-  ReadResponse(object, options);
+  const Text headerLines = object.GetAllResponseHeaders();
+  WriteResponse(headerLines, object.Status(), options);
   if (!options.bodySink) return body;
   // An object that cannot stream hands its whole body over at once.
   if (!streams && !body.empty() && !options.bodySink(body.data(), body.size()) && options.status) {

@@ -24,9 +24,12 @@ singrove_library(http
   SOURCES http/HttpApi.cpp http/UrlSyntax.cpp http/winhttp/WinHttpApi.cpp
   DEPS singrove::winhttp)
 
+# The transfer engine's vocabulary of results, which the request object reports in.
+singrove_library(net SOURCES net/Describe.cpp)
+
 singrove_library(request
   SOURCES request/RequestObject.cpp request/winhttp/WinHttpRequestObject.cpp
-  DEPS singrove::winhttp singrove::codepage)
+  DEPS singrove::winhttp singrove::codepage singrove::net)
 target_link_libraries(singrove_request PRIVATE singrove_http)
 
 singrove_library(files

@@ -305,6 +305,23 @@ TEST(DemoServiceTest, MissingAndUnknownAudioAnswer404) {
   }
 }
 
+// A kept-alive connection serves as many requests as nginx's does by default, each answered whole,
+// so a client that reuses its connection never has to open another.
+TEST(DemoServiceTest, OneConnectionServesAThousandSongPages) {
+  httplib::Client client(Service().BaseUrl());
+  client.set_keep_alive(true);
+  int connections = 0;
+  client.set_socket_options([&connections](socket_t) { ++connections; });
+  const demo::DemoUser* user = demo::FindDemoUser("13000");
+  ASSERT_NE(user, nullptr);
+  for (int k = 1; k <= 1000; ++k) {
+    const httplib::Result result = client.Get("/play?s=" + demo::WorkOf(*user, k).shareId);
+    ASSERT_TRUE(result) << "page " << k;
+    ASSERT_EQ(result->status, 200) << "page " << k;
+  }
+  EXPECT_EQ(connections, 1);
+}
+
 TEST(DemoServiceLifecycleTest, AcceptsOnlyLoopbackHosts) {
   const struct {
     std::string_view host;

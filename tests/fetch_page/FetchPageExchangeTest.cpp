@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -183,13 +184,14 @@ TEST(FetchPageExchange, SendsCredentialsOnlyWhenBothTextsAreGiven) {
 }
 
 TEST(FetchPageExchange, AServerThatNeverAnswersEndsAfterTheTimeoutAtTheReceiveStep) {
-  LoopbackServer server([](const RecordedRequest&, Connection& connection) {
-    connection.Hold(std::chrono::seconds(30));
+  std::atomic<bool> letGo{false};
+  LoopbackServer server([&letGo](const RecordedRequest&, Connection& connection) {
+    connection.Hold(std::chrono::seconds(60));
+    letGo = true;
   });
   Text statusText;
-  const auto start = std::chrono::steady_clock::now();
   const Text result = FetchPage(server.Url("/"), {.timeoutSeconds = 1, .statusText = &statusText});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(letGo) << "it waited for the server to let go instead of giving up by itself";
   EXPECT_EQ(result, "");
   EXPECT_EQ(statusText, Gbk("712 服务器未响应!"));
 }

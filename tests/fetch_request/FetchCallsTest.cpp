@@ -95,55 +95,53 @@ const std::string kOpenGet = "Open(GET," + std::string(kUrl) + ",false)";
 const std::string kTimeouts15 = "SetTimeouts(15000,15000,15000,15000)";
 const std::string kIgnoreCertificateErrors = "SetOption(4,13056)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FetchPreparationTest,
-    ::testing::Values(
-        PreparationCase{
-            "MethodOneIsPost",
-            {.method = 1},
-            {kTimeouts15, "Open(POST," + std::string(kUrl) + ",false)", kIgnoreCertificateErrors}},
-        PreparationCase{
-            "MethodTwoIsHead",
-            {.method = 2},
-            {kTimeouts15, "Open(HEAD," + std::string(kUrl) + ",false)", kIgnoreCertificateErrors}},
-        PreparationCase{
-            "MethodThreeIsGet", {.method = 3}, {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{"NegativeMethodIsGet",
-                        {.method = -1},
-                        {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{"TimeoutMinusOneKeepsTheObjectsOwn",
-                        {.timeoutSeconds = -1},
-                        {kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{"NegativeTimeoutIsTheDefault",
-                        {.timeoutSeconds = -5},
-                        {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{
-            "TimeoutInSeconds",
-            {.timeoutSeconds = 20},
-            {"SetTimeouts(20000,20000,20000,20000)", kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{"HugeTimeoutStaysInRange",
-                        {.timeoutSeconds = INT_MAX},
-                        {"SetTimeouts(2147483647,2147483647,2147483647,2147483647)", kOpenGet,
-                         kIgnoreCertificateErrors}},
-        PreparationCase{"ProxyUserWithoutProxyIsIgnored",
-                        {.proxyUser = "u", .proxyPassword = "p"},
-                        {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{
-            "ProxyWithoutUser",
-            {.proxy = "127.0.0.1:8080"},
-            {kTimeouts15, "SetProxy(2,127.0.0.1:8080)", kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{"ProxyCredentialsAreForTheProxy",
-                        {.proxy = "127.0.0.1:8080", .proxyUser = "u", .proxyPassword = "p"},
-                        {kTimeouts15, "SetProxy(2,127.0.0.1:8080)", "SetCredentials(u,p,1)",
-                         kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{"ExplicitCredentialFlagsZeroStays",
-                        {.proxy = "127.0.0.1:8080", .proxyUser = "u", .credentialFlags = 0},
-                        {kTimeouts15, "SetProxy(2,127.0.0.1:8080)", "SetCredentials(u,,0)",
-                         kOpenGet, kIgnoreCertificateErrors}},
-        PreparationCase{"NoRedirectComesBeforeTheCertificateFlags",
-                        {.noRedirect = true},
-                        {kTimeouts15, kOpenGet, "SetOption(6,0)", kIgnoreCertificateErrors}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+// The cases are made in a function, not as arguments of ::testing::Values: GCC 12 at -O3 takes
+// the options' empty std::function in those temporaries for uninitialised (a false
+// -Wmaybe-uninitialized).
+std::vector<PreparationCase> PreparationCases() {
+  return {
+      {"MethodOneIsPost",
+       {.method = 1},
+       {kTimeouts15, "Open(POST," + std::string(kUrl) + ",false)", kIgnoreCertificateErrors}},
+      {"MethodTwoIsHead",
+       {.method = 2},
+       {kTimeouts15, "Open(HEAD," + std::string(kUrl) + ",false)", kIgnoreCertificateErrors}},
+      {"MethodThreeIsGet", {.method = 3}, {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
+      {"NegativeMethodIsGet", {.method = -1}, {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
+      {"TimeoutMinusOneKeepsTheObjectsOwn",
+       {.timeoutSeconds = -1},
+       {kOpenGet, kIgnoreCertificateErrors}},
+      {"NegativeTimeoutIsTheDefault",
+       {.timeoutSeconds = -5},
+       {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
+      {"TimeoutInSeconds",
+       {.timeoutSeconds = 20},
+       {"SetTimeouts(20000,20000,20000,20000)", kOpenGet, kIgnoreCertificateErrors}},
+      {"HugeTimeoutStaysInRange",
+       {.timeoutSeconds = INT_MAX},
+       {"SetTimeouts(2147483647,2147483647,2147483647,2147483647)", kOpenGet,
+        kIgnoreCertificateErrors}},
+      {"ProxyUserWithoutProxyIsIgnored",
+       {.proxyUser = "u", .proxyPassword = "p"},
+       {kTimeouts15, kOpenGet, kIgnoreCertificateErrors}},
+      {"ProxyWithoutUser",
+       {.proxy = "127.0.0.1:8080"},
+       {kTimeouts15, "SetProxy(2,127.0.0.1:8080)", kOpenGet, kIgnoreCertificateErrors}},
+      {"ProxyCredentialsAreForTheProxy",
+       {.proxy = "127.0.0.1:8080", .proxyUser = "u", .proxyPassword = "p"},
+       {kTimeouts15, "SetProxy(2,127.0.0.1:8080)", "SetCredentials(u,p,1)", kOpenGet,
+        kIgnoreCertificateErrors}},
+      {"ExplicitCredentialFlagsZeroStays",
+       {.proxy = "127.0.0.1:8080", .proxyUser = "u", .credentialFlags = 0},
+       {kTimeouts15, "SetProxy(2,127.0.0.1:8080)", "SetCredentials(u,,0)", kOpenGet,
+        kIgnoreCertificateErrors}},
+      {"NoRedirectComesBeforeTheCertificateFlags",
+       {.noRedirect = true},
+       {kTimeouts15, kOpenGet, "SetOption(6,0)", kIgnoreCertificateErrors}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FetchPreparationTest, ::testing::ValuesIn(PreparationCases()),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct HeaderBlockCase {
   const char* name;
@@ -287,6 +285,38 @@ TEST_F(FetchCallsTest, FailedSendLeavesEmptyOutputsAndNormalisedCookies) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(newCookies, "");
   EXPECT_EQ(cookies, "a=1");
+}
+
+// A refused Open leaves the caller's object on its earlier request, with that request's answer:
+// nothing more is handed to the object, nothing is read from it, and the call ends as after a
+// failed Send.
+TEST_F(FetchCallsTest, RefusedOpenSendsNothingAndEndsAsAFailedSend) {
+  Calls callersCalls;
+  RecordingRequestObject callers(
+      &callersCalls, {.body = {'o', 'l', 'd'}, .headers = "Set-Cookie: a=2\r\n", .status = 200},
+      /*sendFails=*/false, /*openFails=*/true);
+  Text block = "X-Mine: 1";
+  Text cookies = "a = 1; a = 1; b=deleted";
+  Text newCookies = "stale";
+  Text responseHeaders = "stale";
+  int status = -1;
+  bool sinkCalled = false;
+  const Bytes body = FetchWithRequestObject(
+      kUrl, {.cookies = &cookies,
+             .newCookies = &newCookies,
+             .requestHeaders = &block,
+             .responseHeaders = &responseHeaders,
+             .status = &status,
+             .requestObject = &callers,
+             .bodySink = [&](const unsigned char*, std::size_t) { return sinkCalled = true; }});
+  EXPECT_EQ(callersCalls, (Calls{kTimeouts15, kOpenGet}));
+  EXPECT_TRUE(body.empty());
+  EXPECT_FALSE(sinkCalled);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(responseHeaders, "");
+  EXPECT_EQ(newCookies, "");
+  EXPECT_EQ(cookies, "a=1");
+  EXPECT_EQ(block, "X-Mine: 1\r\nAccept: */*" + kReferer + kRestOfDefaults);
 }
 
 TEST_F(FetchCallsTest, WritesNothingWhenNoObjectCanBeMade) {

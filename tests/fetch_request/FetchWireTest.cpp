@@ -1,6 +1,7 @@
 // FetchWithRequestObject on the wire, through the libcurl request object, against loopback servers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -165,9 +166,11 @@ class FetchBrokenExchangeTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(FetchBrokenExchangeTest, GivesNothingButNormalisedCookies) {
   const std::string response = GetParam().response;
-  LoopbackServer server([response](const RecordedRequest&, Connection& connection) {
+  std::atomic<bool> letGo{false};
+  LoopbackServer server([response, &letGo](const RecordedRequest&, Connection& connection) {
     if (response.empty()) {
-      connection.Hold(20s);
+      connection.Hold(60s);
+      letGo = true;
     } else {
       connection.Send(response);
       connection.Close();
@@ -177,14 +180,13 @@ TEST_P(FetchBrokenExchangeTest, GivesNothingButNormalisedCookies) {
   Text newCookies = "stale";
   Text responseHeaders = "stale";
   int status = -1;
-  const auto start = std::chrono::steady_clock::now();
   const Bytes body =
       FetchWithRequestObject(server.Url("/broken"), {.cookies = &cookies,
                                                      .newCookies = &newCookies,
                                                      .responseHeaders = &responseHeaders,
                                                      .status = &status,
                                                      .timeoutSeconds = 1});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  EXPECT_FALSE(letGo) << "it waited for the server to let go instead of giving up by itself";
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(responseHeaders, "");
@@ -230,6 +232,29 @@ TEST(FetchWireTest, ReusesTheCallersObject) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].HeaderValue("X-First"), "1");
   EXPECT_EQ(requests[1].HeaderValue("X-First"), "");
+}
+
+// An address the object refuses to open must not send the caller's earlier request again.
+TEST(FetchWireTest, AnAddressTheCallersObjectRefusesSendsNothing) {
+  LoopbackServer server = AnsweringServer(HttpResponse(200, "OK", {"Set-Cookie: s=1"}, "first"));
+  const auto object = CurlRequestObject::Create();
+  ASSERT_TRUE(object);
+  EXPECT_EQ(
+      BytesToText(FetchWithRequestObject(server.Url("/first"), {.requestObject = object.get()})),
+      "first");
+  Text cookies = "a = 1";
+  Text responseHeaders = "stale";
+  int status = -1;
+  const Bytes body =
+      FetchWithRequestObject("ftp://127.0.0.1/second", {.cookies = &cookies,
+                                                        .responseHeaders = &responseHeaders,
+                                                        .status = &status,
+                                                        .requestObject = object.get()});
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(responseHeaders, "");
+  EXPECT_EQ(cookies, "a=1");
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 TEST(FetchWireTest, ASinkTakesTheBodyAsItArrivesAndLeavesTheCallersObjectAsItWas) {

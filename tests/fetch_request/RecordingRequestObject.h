@@ -18,12 +18,16 @@ struct RecordedResponse {
 
 // A request object that writes down every call it receives, one line a call, and answers with a
 // response set beforehand. Send succeeds unless sendFails is set; after a failed Send the reads
-// give nothing, as a real object's do.
+// give nothing, as a real object's do. Open succeeds unless openFails is set; a refused Open
+// changes nothing, so the reads still give the response.
 class RecordingRequestObject : public RequestObject {
  public:
   explicit RecordingRequestObject(std::vector<std::string>* calls, RecordedResponse response = {},
-                                  bool sendFails = false)
-      : calls_(calls), response_(std::move(response)), sendFails_(sendFails) {}
+                                  bool sendFails = false, bool openFails = false)
+      : calls_(calls),
+        response_(std::move(response)),
+        sendFails_(sendFails),
+        openFails_(openFails) {}
 
   bool SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) override {
     return Record("SetTimeouts(" + std::to_string(resolveMs) + "," + std::to_string(connectMs) +
@@ -37,8 +41,9 @@ class RecordingRequestObject : public RequestObject {
                   std::to_string(flags) + ")");
   }
   bool Open(std::string_view method, std::string_view url, bool async) override {
-    return Record("Open(" + std::string(method) + "," + std::string(url) + "," +
-                  (async ? "true" : "false") + ")");
+    Record("Open(" + std::string(method) + "," + std::string(url) + "," +
+           (async ? "true" : "false") + ")");
+    return !openFails_;
   }
   bool SetOption(int index, int value) override {
     return Record("SetOption(" + std::to_string(index) + "," + std::to_string(value) + ")");
@@ -81,6 +86,7 @@ class RecordingRequestObject : public RequestObject {
   std::vector<std::string>* calls_;
   RecordedResponse response_;
   bool sendFails_;
+  bool openFails_;
 };
 
 }  // namespace singrove::test

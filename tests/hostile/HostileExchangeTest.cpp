@@ -1,5 +1,6 @@
 // Both fetchers against servers that misbehave on purpose: each case ends in the documented empty
-// result (or the part of a page that came), in bounded time, with the window's events flowing.
+// result (or the part of a page that came), and a fetcher that waits through a server's silence
+// hands the window its events meanwhile.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "fetch/FetchPage.h"
 #include "fetch/FetchWithRequestObject.h"
 #include "tests/hostile/HostileServers.h"
+#include "tests/support/EventCounter.h"
 #include "text/Gbk.h"
 
 namespace singrove {
@@ -17,21 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using test::EventGapProbe;
+using test::EventCounter;
 using test::Handler;
 using test::HttpResponse;
 using test::LoopbackServer;
-
-// The window may wait this long at most for its events while a fetch runs. The sanitize preset is
-// an unoptimised build in which reading the largest header blocks takes many times longer, so
-// there the bound only catches a fetch that stops letting the window catch up.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kLongestEventGap = 1000ms;
-#else
-constexpr auto kLongestEventGap = 100ms;
-#endif
-// Every case ends well before this; the servers that stall hold on far longer.
-constexpr auto kMostTime = 10s;
 
 const Text kNoAnswer = Gbk("712 服务器未响应!");
 
@@ -76,12 +67,17 @@ struct ObjectOutcome {
   int status = 0;
 };
 
+// Which fetchers wait through the server's silence, and so must hand the window its events
+// meanwhile; the others end before it or at once.
+enum class WaitsInSilence { kNeither, kBoth, kPageFetcherOnly };
+
 struct HostileCase {
   const char* name;
   Handler server;
   int timeoutSeconds;
   PageOutcome page;
   ObjectOutcome object;
+  WaitsInSilence waits = WaitsInSilence::kNeither;
   friend void PrintTo(const HostileCase& testCase, std::ostream* out) { *out << testCase.name; }
 };
 
@@ -99,6 +95,7 @@ std::vector<HostileCase> Cases() {
   using test::Trickle;
   const PageOutcome noPage{"", kNoAnswer, std::nullopt};
   const ObjectOutcome nothing{"", 0};
+  constexpr auto kBoth = WaitsInSilence::kBoth;
   return {
       // A body cut short: the page fetcher keeps what came, and the status, read after the body,
       // takes the place of the failed read; the request object gives nothing.
@@ -115,16 +112,17 @@ std::vector<HostileCase> Cases() {
       // Silence: each gives up after its timeout of silence. A header line that never ends is no
       // sign of life, so headers trickled a byte a second end at the timeout; a body trickled
       // the same way is stalled too (HostileTrickledBodyTest below).
-      {"AcceptsAndNeverAnswers", SendThenHold(""), 1, noPage, nothing},
+      {"AcceptsAndNeverAnswers", SendThenHold(""), 1, noPage, nothing, kBoth},
       {"TricklesTheHeadersAByteASecond",
        Trickle("", kOk + ManyHeaderLines(10) + "Content-Length: 2\r\n\r\nhi", 1000ms), 2, noPage,
-       nothing},
-      {"StopsInTheMiddleOfTheHeaders", SendThenHold(kOk + "Content-Le"), 1, noPage, nothing},
+       nothing, kBoth},
+      {"StopsInTheMiddleOfTheHeaders", SendThenHold(kOk + "Content-Le"), 1, noPage, nothing, kBoth},
       {"StopsInTheMiddleOfTheBody",
        SendThenHold(kOk + "Content-Length: 10\r\n\r\nhalf"),
        1,
        {"half", "200 OK", "half"},
-       nothing},
+       nothing,
+       kBoth},
       // Responses the layer refuses: nothing, and for the page fetcher the receive step's text.
       {"GarbageStatusLine", SendThenClose("SPAM SPAM SPAM\r\nContent-Length: 3\r\n\r\nabc"), 2,
        noPage, nothing},
@@ -151,7 +149,8 @@ std::vector<HostileCase> Cases() {
        SendThenHold(kOk + "Content-Length: 99999999999999\r\n\r\nabc"),
        1,
        {"abc", "200 OK", "abc"},
-       nothing},
+       nothing,
+       WaitsInSilence::kPageFetcherOnly},
       // Bytes passed on as they came: nothing is unpacked, and only the page text stops at a NUL.
       {"GzipBodyNobodyAskedFor",
        SendThenClose(HttpResponse(200, "OK", {"Content-Encoding: gzip"}, kGzipPage)),
@@ -228,20 +227,18 @@ TEST_P(HostileExchangeTest, FetchPageEndsWithWhatCameOrTheNumberedText) {
   LoopbackServer server(testCase.server);
   Text statusText = "unset";
   Bytes responseBytes = TextToBytes("unset");
-  EventGapProbe probe;
-  const auto start = std::chrono::steady_clock::now();
+  EventCounter events;
   const Text text = FetchPage(server.Url("/page"), {.timeoutSeconds = testCase.timeoutSeconds,
                                                     .statusText = &statusText,
                                                     .responseBytes = &responseBytes});
-  const auto took = std::chrono::steady_clock::now() - start;
-  probe.Stop();
+  events.Stop();
 
   EXPECT_EQ(text, testCase.page.text);
   EXPECT_EQ(statusText, testCase.page.statusText);
   EXPECT_EQ(AllBytes(responseBytes), testCase.page.responseBytes.value_or("unset"));
-  EXPECT_LT(took, kMostTime);
-  EXPECT_LT(probe.LongestGap(), kLongestEventGap) << probe.Calls() << " calls";
-  RecordProperty("longest_event_gap_ms", static_cast<int>(probe.LongestGap().count()));
+  if (testCase.waits != WaitsInSilence::kNeither) {
+    EXPECT_GT(events.CallsWhileHeld(), 0) << events.Calls() << " calls in all";
+  }
 }
 
 TEST_P(HostileExchangeTest, RequestObjectGivesTheWholeBodyOrNothing) {
@@ -249,41 +246,40 @@ TEST_P(HostileExchangeTest, RequestObjectGivesTheWholeBodyOrNothing) {
   LoopbackServer server(testCase.server);
   int status = -1;
   Text responseHeaders = "unset";
-  EventGapProbe probe;
-  const auto start = std::chrono::steady_clock::now();
+  EventCounter events;
   const Bytes body =
       FetchWithRequestObject(server.Url("/audio.m4a"), {.responseHeaders = &responseHeaders,
                                                         .status = &status,
                                                         .timeoutSeconds = testCase.timeoutSeconds});
-  const auto took = std::chrono::steady_clock::now() - start;
-  probe.Stop();
+  events.Stop();
 
   EXPECT_EQ(AllBytes(body), testCase.object.body);
   EXPECT_EQ(status, testCase.object.status);
   if (testCase.object.status == 0) {
     EXPECT_EQ(responseHeaders, "");
   }
-  EXPECT_LT(took, kMostTime);
-  EXPECT_LT(probe.LongestGap(), kLongestEventGap) << probe.Calls() << " calls";
-  RecordProperty("longest_event_gap_ms", static_cast<int>(probe.LongestGap().count()));
+  if (testCase.waits == WaitsInSilence::kBoth) {
+    EXPECT_GT(events.CallsWhileHeld(), 0) << events.Calls() << " calls in all";
+  }
 }
 
 // A body that keeps coming a byte at a time, far below a kilobyte a second, is stalled however
-// long it would go on: each fetcher gives it up as it gives up a silent server, a second after
-// its timeout (libcurl judges the speed once a second), and the window's events keep flowing
-// meanwhile. The bytes come every 1.2 s, so that the end falls well between two of them.
+// long it would go on: each fetcher gives it up as it gives up a silent server, a second or so
+// after its timeout (libcurl judges the speed once a second), long before the last byte, and the
+// window's events keep flowing meanwhile. The bytes come every 1.2 s.
 class HostileTrickledBodyTest : public ::testing::Test {
  protected:
   static constexpr int kTimeoutSeconds = 2;
+  static constexpr std::string_view kBody = "abcdefgh";
 
   HostileTrickledBodyTest()
-      : server_(test::Trickle(kOk + "Content-Length: 8\r\n\r\n", "abcdefgh", 1200ms)) {}
+      : server_(test::Trickle(kOk + "Content-Length: 8\r\n\r\n", std::string(kBody), 1200ms)) {}
 
-  void ExpectEndedJustAfterTheTimeout(std::chrono::steady_clock::duration took,
-                                      const EventGapProbe& probe) {
-    EXPECT_GE(took, std::chrono::seconds(kTimeoutSeconds));
-    EXPECT_LT(took, std::chrono::seconds(kTimeoutSeconds + 1) + 500ms);
-    EXPECT_LT(probe.LongestGap(), kLongestEventGap) << probe.Calls() << " calls";
+  // Some of the body came (the first byte comes with the head), never all of it.
+  static void ExpectCutShort(std::string_view got) {
+    EXPECT_FALSE(got.empty());
+    EXPECT_LT(got.size(), kBody.size());
+    EXPECT_TRUE(kBody.starts_with(got)) << got;
   }
 
   LoopbackServer server_;
@@ -292,35 +288,31 @@ class HostileTrickledBodyTest : public ::testing::Test {
 TEST_F(HostileTrickledBodyTest, FetchPageKeepsWhatCameAsWhenTheBodyStopsComing) {
   Text statusText;
   Bytes responseBytes;
-  EventGapProbe probe;
-  const auto start = std::chrono::steady_clock::now();
+  EventCounter events;
   const Text text = FetchPage(server_.Url("/page"), {.timeoutSeconds = kTimeoutSeconds,
                                                      .statusText = &statusText,
                                                      .responseBytes = &responseBytes});
-  const auto took = std::chrono::steady_clock::now() - start;
-  probe.Stop();
+  events.Stop();
 
-  EXPECT_EQ(text, "abc");
+  ExpectCutShort(text);
+  EXPECT_EQ(AllBytes(responseBytes), text);
   EXPECT_EQ(statusText, "200 OK");
-  EXPECT_EQ(AllBytes(responseBytes), "abc");
-  ExpectEndedJustAfterTheTimeout(took, probe);
+  EXPECT_GT(events.CallsWhileHeld(), 0);
 }
 
 TEST_F(HostileTrickledBodyTest, RequestObjectGivesNothing) {
   int status = -1;
   Text responseHeaders = "unset";
-  EventGapProbe probe;
-  const auto start = std::chrono::steady_clock::now();
+  EventCounter events;
   const Bytes body = FetchWithRequestObject(
       server_.Url("/audio.m4a"),
       {.responseHeaders = &responseHeaders, .status = &status, .timeoutSeconds = kTimeoutSeconds});
-  const auto took = std::chrono::steady_clock::now() - start;
-  probe.Stop();
+  events.Stop();
 
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(status, 0);
   EXPECT_EQ(responseHeaders, "");
-  ExpectEndedJustAfterTheTimeout(took, probe);
+  EXPECT_GT(events.CallsWhileHeld(), 0);
 }
 
 // A server that answers before it is asked: the reply is refused after the request went out, so

@@ -2,18 +2,16 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
-
-#include "platform/events/EventHook.h"
 
 namespace singrove::test {
 
@@ -93,37 +91,12 @@ void SpeakingFirstServer::Serve() {
     if (::poll(&waiting, 1, 20) <= 0 || !(waiting.revents & POLLIN)) continue;
     const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (socket < 0) continue;
+    const int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     connections.push_back(socket);
     ::send(socket, bytes_.data(), bytes_.size(), MSG_NOSIGNAL);
   }
   for (int socket : connections) ::close(socket);
-}
-
-EventGapProbe::EventGapProbe() : last_(Clock::now()) {
-  InstallEventHook([this] { Note(); });
-}
-
-EventGapProbe::~EventGapProbe() {
-  if (installed_) InstallEventHook(nullptr);
-}
-
-void EventGapProbe::Stop() {
-  if (!installed_) return;
-  InstallEventHook(nullptr);
-  installed_ = false;
-  Note();
-  --calls_;
-}
-
-std::chrono::milliseconds EventGapProbe::LongestGap() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(longest_);
-}
-
-void EventGapProbe::Note() {
-  const auto now = Clock::now();
-  longest_ = std::max(longest_, now - last_);
-  last_ = now;
-  ++calls_;
 }
 
 }  // namespace singrove::test

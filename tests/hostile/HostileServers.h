@@ -43,28 +43,4 @@ class SpeakingFirstServer {
   std::thread acceptor_;
 };
 
-// The longest wait between two calls of ProcessPendingEvents, counted from the probe's start to
-// its Stop, while it is installed as the event hook.
-class EventGapProbe {
- public:
-  EventGapProbe();
-  ~EventGapProbe();
-  EventGapProbe(const EventGapProbe&) = delete;
-  EventGapProbe& operator=(const EventGapProbe&) = delete;
-
-  // Removes the hook and counts the wait from the last call to now.
-  void Stop();
-  std::chrono::milliseconds LongestGap() const;
-  long Calls() const { return calls_; }
-
- private:
-  void Note();
-
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point last_;
-  Clock::duration longest_{};
-  long calls_ = 0;
-  bool installed_ = true;
-};
-
 }  // namespace singrove::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "platform/events/EventHook.h"
 #include "platform/http/HttpApi.h"
+#include "tests/support/EventCounter.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace singrove {
@@ -345,16 +347,16 @@ TEST(CurlHttpApi, SendsBasicCredentialsToServerAndProxy) {
 }
 
 TEST(CurlHttpApi, EndsAfterTheReceiveTimeoutWhenTheServerNeverAnswers) {
-  LoopbackServer server([](const RecordedRequest&, Connection& connection) {
-    connection.Hold(std::chrono::seconds(20));
+  std::atomic<bool> letGo{false};
+  LoopbackServer server([&letGo](const RecordedRequest&, Connection& connection) {
+    connection.Hold(std::chrono::seconds(60));
+    letGo = true;
   });
-  const auto start = std::chrono::steady_clock::now();
   const Outcome outcome =
       Exchange({.port = static_cast<std::uint16_t>(server.Port()), .timeoutMs = 500});
-  const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(outcome.sent);
   EXPECT_FALSE(outcome.received);
-  EXPECT_LT(waited, std::chrono::seconds(10));
+  EXPECT_FALSE(letGo) << "it waited for the server to let go instead of giving up by itself";
 }
 
 TEST(CurlHttpApi, FailsTheBodyWhenItStopsComing) {
@@ -380,20 +382,19 @@ TEST(CurlHttpApi, FailsToSendWhenNobodyListens) {
   EXPECT_FALSE(outcome.sent);
 }
 
+// The server stays silent until the toolkit has had its events five times, so the exchange
+// completes only if the layer keeps calling it while it waits.
 TEST(CurlHttpApi, LetsTheToolkitProcessEventsWhileItWaits) {
-  LoopbackServer server([](const RecordedRequest&, Connection& connection) {
-    connection.Hold(std::chrono::milliseconds(500));
+  test::EventCounter events;
+  std::atomic<bool> calledWhileSilent{false};
+  LoopbackServer server([&](const RecordedRequest&, Connection& connection) {
+    calledWhileSilent = events.WaitForCalls(5, std::chrono::seconds(30));
     connection.Send(HttpResponse(200, "OK", {}, "late"));
   });
-  std::vector<std::chrono::steady_clock::time_point> calls;
-  InstallEventHook([&calls] { calls.push_back(std::chrono::steady_clock::now()); });
-  const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = Exchange({.port = static_cast<std::uint16_t>(server.Port())});
-  InstallEventHook({});
+  events.Stop();
   EXPECT_EQ(outcome.body, "late");
-  // A toolkit that is kept waiting half a second is called many times over, not once.
-  ASSERT_GE(calls.size(), 5u);
-  EXPECT_LT(calls.front() - start, std::chrono::milliseconds(200));
+  EXPECT_TRUE(calledWhileSilent) << events.Calls() << " calls";
 }
 
 TEST(CurlHttpApi, ANestedExchangeInsideTheEventHookRunsOnItsOwn) {

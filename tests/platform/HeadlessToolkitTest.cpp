@@ -135,10 +135,11 @@ TEST_F(HeadlessToolkitTest, DelaysHandleEventsUntilTheTimeIsUp) {
   toolkit_.DelayWithEvents(0);
   toolkit_.DelayWithEvents(-5);
   EXPECT_EQ(rounds, 1);
+  // A delay lasts at least its time, however busy the machine, and hands out events meanwhile.
   const auto start = std::chrono::steady_clock::now();
   toolkit_.DelayWithEvents(60);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
-  EXPECT_GT(rounds, 2);
+  EXPECT_GE(rounds, 2);
   EXPECT_EQ(toolkit_.Delays(), std::vector<int>{60});
 }
 

@@ -266,8 +266,10 @@ TEST_F(QtToolkitTest, DelaysKeepHandlingEventsWithoutSpinning) {
   UseToolkit(&toolkit_);
   int fired = 0;
   QTimer::singleShot(20, [&] { ++fired; });
-  // Due after the test: the window, gone by then, takes the timer with it.
-  QTimer::singleShot(400, toolkit_.Window(), [&] { ++fired; });
+  // Due long after the delay, and after the test: the window, gone by then, takes the timer
+  // with it.
+  QTimer::singleShot(10000, toolkit_.Window(), [&] { ++fired; });
+  // A delay lasts at least its time, however busy the machine, and handles events meanwhile.
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
   toolkit_.DelayWithEvents(200);
@@ -298,16 +300,17 @@ TEST_F(QtToolkitTest, HandlesPendingEventsAtMostEveryTenMilliseconds) {
   widget.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
   widget.paints = 0;
-  // Calls in a tight loop, each after a change that needs a repaint.
+  // Calls in a tight loop, each after a change that needs a repaint, until five repaints came
+  // (or far too long passed): however fast or busy the machine, they came 10 ms apart at least.
   const auto start = std::chrono::steady_clock::now();
   int calls = 0;
-  while (std::chrono::steady_clock::now() - start < 200ms) {
+  while (widget.paints < 5 && std::chrono::steady_clock::now() - start < 30s) {
     widget.update();
     toolkit_.ProcessPendingEvents();
     ++calls;
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(widget.paints, 2);
+  EXPECT_GE(widget.paints, 5);
   EXPECT_LE(widget.paints, elapsed / 10ms + 1);
   EXPECT_GT(calls, widget.paints);
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/events/EventHook.h"
 #include "platform/request/CurlRequestObject.h"
+#include "tests/support/EventCounter.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace singrove {
@@ -292,15 +292,16 @@ TEST(RequestObjectTest, FailsWhenNothingListens) {
 }
 
 TEST(RequestObjectTest, GivesUpOnAServerThatNeverAnswers) {
-  LoopbackServer server(
-      [](const RecordedRequest&, Connection& connection) { connection.Hold(20s); });
+  std::atomic<bool> letGo{false};
+  LoopbackServer server([&letGo](const RecordedRequest&, Connection& connection) {
+    connection.Hold(60s);
+    letGo = true;
+  });
   const auto object = NewObject();
   ASSERT_TRUE(object->SetTimeouts(1000, 1000, 1000, 1000));
   ASSERT_TRUE(object->Open("GET", server.Url("/silent")));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(object->Send(""));
-  // It gave up by itself, long before the server let go of the connection.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  EXPECT_FALSE(letGo) << "it waited for the server to let go instead of giving up by itself";
   ExpectNoResponse(*object);
 }
 
@@ -325,34 +326,35 @@ TEST(RequestObjectTest, SlowButSteadyBodyOutlastsTheReceiveTimeout) {
 }
 
 TEST(RequestObjectTest, RefusesABodyOverFourGibibytes) {
-  LoopbackServer server([](const RecordedRequest&, Connection& connection) {
+  std::atomic<bool> letGo{false};
+  LoopbackServer server([&letGo](const RecordedRequest&, Connection& connection) {
     connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4294967297\r\n\r\nabc");
-    connection.Hold(20s);
+    connection.Hold(60s);
+    letGo = true;
   });
   const auto object = NewObject();
   ASSERT_TRUE(object->Open("GET", server.Url("/huge")));
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(object->Send(""));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  EXPECT_FALSE(letGo) << "it waited for the rest of the body instead of refusing its length";
   ExpectNoResponse(*object);
 }
 
+// The server stays silent until the window has had its events six times, so the exchange
+// completes only if the object keeps handing them over while it waits.
 TEST(RequestObjectTest, LetsTheWindowProcessEventsWhileItWaits) {
-  LoopbackServer server([](const RecordedRequest&, Connection& connection) {
-    connection.Hold(600ms);
+  test::EventCounter events;
+  std::atomic<bool> calledWhileSilent{false};
+  LoopbackServer server([&](const RecordedRequest&, Connection& connection) {
+    calledWhileSilent = events.WaitForCalls(6, 30s);
     connection.Send(HttpResponse(200, "OK", {}, "late"));
   });
-  int rounds = 0;
-  InstallEventHook([&rounds] { ++rounds; });
   const auto object = NewObject();
   ASSERT_TRUE(object->Open("GET", server.Url("/late")));
   const bool sent = object->Send("");
-  InstallEventHook(nullptr);
+  events.Stop();
   ASSERT_TRUE(sent);
   EXPECT_EQ(BytesToText(object->ResponseBody()), "late");
-  // Every 50 ms at most would be twelve rounds in 600 ms; a few less leaves room for a busy
-  // machine.
-  EXPECT_GE(rounds, 6);
+  EXPECT_TRUE(calledWhileSilent) << events.Calls() << " calls";
 }
 
 // Answers 401 or 407 with a Basic challenge until the request brings the asked-for header.

@@ -10,6 +10,8 @@
 namespace singrove::test {
 namespace {
 
+std::atomic<int> gHeldConnections{0};
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -124,7 +126,15 @@ void Connection::Close() {
   ShutdownSocket(socket_);
 }
 
-void Connection::Hold(std::chrono::milliseconds most) { server_.WaitForStop(most); }
+void Connection::Hold(std::chrono::milliseconds most) {
+  ++gHeldConnections;
+  server_.WaitForStop(most);
+  --gHeldConnections;
+}
+
+int HeldConnections() {
+  return gHeldConnections;
+}
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
   listener_ = ListenOnLoopback(&port_);
@@ -168,16 +178,18 @@ void LoopbackServer::AcceptLoop() {
       return;
     }
     openSockets_.push_back(socket);
-    workers_.emplace_back([this, socket] { Serve(socket); });
+    const int number = ++accepted_;
+    workers_.emplace_back([this, socket, number] { Serve(socket, number); });
   }
 }
 
-void LoopbackServer::Serve(int socket) {
+void LoopbackServer::Serve(int socket, int number) {
   SocketReader reader(socket);
   Connection connection(socket, *this);
   while (!stopping_ && !connection.IsClosed()) {
     RecordedRequest request;
     if (!ReadRequest(reader, request)) break;
+    request.connection = number;
     Record(request);
     handler_(request, connection);
   }

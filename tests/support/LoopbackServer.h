@@ -18,6 +18,7 @@ struct RecordedRequest {
   std::string requestLine;               // "GET /a?b=1 HTTP/1.1", as it came
   std::vector<std::string> headerLines;  // every header line in order, without CR LF
   std::string body;                      // by Content-Length, or de-chunked
+  int connection = 0;  // the connection it came on: 1 for the first the server accepted, and so on
 
   // The value of the first header of that name (any case), trimmed; "" when there is none.
   std::string HeaderValue(std::string_view name) const;
@@ -36,7 +37,8 @@ class Connection {
   bool Send(std::string_view bytes);
   // Closes the connection now; the server reads no more requests from it.
   void Close();
-  // Waits without answering until the server stops or the time passes.
+  // Waits without answering until the server stops or the time passes; the connection counts
+  // as held (HeldConnections) meanwhile.
   void Hold(std::chrono::milliseconds most);
   bool IsClosed() const { return closed_; }
 
@@ -48,8 +50,13 @@ class Connection {
 
 using Handler = std::function<void(const RecordedRequest&, Connection&)>;
 
+// How many connections of all loopback servers are in Connection::Hold right now: a test can tell
+// what its client did while a server kept silent.
+int HeldConnections();
+
 // An HTTP server on 127.0.0.1, on a free port, that records every request and lets the test's
-// handler answer with whatever bytes it likes. One thread per connection; keep-alive.
+// handler answer with whatever bytes it likes. One thread per connection; keep-alive, and every
+// write goes out at once (TCP_NODELAY), as a real server's replies do.
 class LoopbackServer {
  public:
   explicit LoopbackServer(Handler handler);
@@ -66,7 +73,7 @@ class LoopbackServer {
  private:
   friend class Connection;
   void AcceptLoop();
-  void Serve(int socket);
+  void Serve(int socket, int number);
   void Record(const RecordedRequest& request);
   bool WaitForStop(std::chrono::milliseconds most);
 
@@ -78,6 +85,7 @@ class LoopbackServer {
   std::condition_variable stopped_;
   std::vector<RecordedRequest> requests_;
   std::vector<int> openSockets_;
+  int accepted_ = 0;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
 };

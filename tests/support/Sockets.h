@@ -9,7 +9,8 @@ namespace singrove::test {
 
 // A TCP socket listening on 127.0.0.1 at a free port, written to *port; -1 on failure.
 int ListenOnLoopback(int* port);
-// The next connection on listener; -1 when none is waiting or on failure.
+// The next connection on listener, sending what it is given at once (no Nagle delay); -1 when
+// none is waiting or on failure.
 int AcceptConnection(int listener);
 // True when socket can be read (or accepted from) within milliseconds; false on a failure too.
 bool WaitReadable(int socket, int milliseconds, bool* failed);

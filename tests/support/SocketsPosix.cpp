@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,7 +29,14 @@ int ListenOnLoopback(int* port) {
   return listener;
 }
 
-int AcceptConnection(int listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+int AcceptConnection(int listener) {
+  const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (socket >= 0) {
+    const int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+  }
+  return socket;
+}
 
 bool WaitReadable(int socket, int milliseconds, bool* failed) {
   pollfd waiting{socket, POLLIN, 0};

@@ -56,7 +56,15 @@ int ListenOnLoopback(int* port) {
   return FromNative(listener);
 }
 
-int AcceptConnection(int listener) { return FromNative(::accept(Native(listener), nullptr, nullptr)); }
+int AcceptConnection(int listener) {
+  const SOCKET socket = ::accept(Native(listener), nullptr, nullptr);
+  if (socket != INVALID_SOCKET) {
+    const BOOL noDelay = TRUE;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                 sizeof noDelay);
+  }
+  return FromNative(socket);
+}
 
 bool WaitReadable(int socket, int milliseconds, bool* failed) {
   WSAPOLLFD waiting{Native(socket), POLLRDNORM, 0};

@@ -70,6 +70,7 @@ TlsServer::TlsServer(std::string_view certificateHost, std::string body)
   running_->server =
       std::make_unique<httplib::SSLServer>(running_->certificate.get(), running_->key.get());
   if (!running_->server->is_valid()) throw std::runtime_error("TLS server not valid");
+  running_->server->set_tcp_nodelay(true);  // replies on kept-alive connections go out at once
   running_->server->Get(".*", [body](const httplib::Request&, httplib::Response& response) {
     response.set_content(body, "application/octet-stream");
   });

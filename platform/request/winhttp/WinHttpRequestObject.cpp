@@ -159,6 +159,40 @@ struct Outcome {
   int status = 0;
 };
 
+using net::TransferOutcome;
+
+// What the system's last error says about a WinHTTP call that failed, in the engine's terms.
+TransferOutcome OutcomeOfLastError() {
+  switch (GetLastError()) {
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return TransferOutcome::kCouldNotResolve;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return TransferOutcome::kRefused;
+    case ERROR_WINHTTP_TIMEOUT:
+      return TransferOutcome::kTimedOut;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return TransferOutcome::kCutShort;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+      return TransferOutcome::kTls;
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      return TransferOutcome::kCancelled;
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return TransferOutcome::kBadAddress;
+    default:
+      return TransferOutcome::kFailed;
+  }
+}
+
 // One exchange from session to last body byte; std::nullopt when it did not complete.
 class Exchange {
  public:
@@ -167,13 +201,19 @@ class Exchange {
       : settings_(settings), request_(request) {}
 
   std::optional<Outcome> Run(std::span<const unsigned char> body) {
-    if (StopRequested()) return std::nullopt;
-    if (!OpenRequest() || !Configure()) return std::nullopt;
-    if (!SendAndReceive(body)) return std::nullopt;
+    if (StopRequested()) return Fail(TransferOutcome::kCancelled);
+    if (!OpenRequest() || !Configure()) return Fail(OutcomeOfLastError());
+    if (!SendAndReceive(body)) return Fail(OutcomeOfLastError());
     Outcome outcome;
-    if (!ReadStatus(outcome) || !ReadBody(outcome)) return std::nullopt;
+    if (!ReadStatus(outcome)) return Fail(OutcomeOfLastError());
+    result_.head.status = outcome.status;
+    if (!ReadBody(outcome)) return std::nullopt;  // ReadBody says why
+    result_.outcome = TransferOutcome::kDone;
     return outcome;
   }
+
+  // How the exchange ended, in the engine's terms.
+  const net::TransferResult& Result() const { return result_; }
 
  private:
   bool OpenRequest() {
@@ -258,6 +298,19 @@ class Exchange {
     });
   }
 
+  // Records why the exchange ended early; false, for the step that stops.
+  bool Stop(TransferOutcome why) {
+    result_.outcome = why;
+    if (why == TransferOutcome::kTimedOut || why == TransferOutcome::kStalled) {
+      result_.limit = std::chrono::milliseconds(settings_.receiveMs > 0 ? settings_.receiveMs : 0);
+    }
+    return false;
+  }
+  std::nullopt_t Fail(TransferOutcome why) {
+    Stop(why);
+    return std::nullopt;
+  }
+
   bool ReadStatus(Outcome& outcome) {
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -275,28 +328,36 @@ class Exchange {
   bool ReadBody(Outcome& outcome) {
     HINTERNET request = request_handle_.get();
     const std::optional<std::uint64_t> announced = ContentLength(request);
-    if (!settings_.sink && announced && *announced > kMostBodyBytes) return false;
+    if (!settings_.sink && announced && *announced > kMostBodyBytes) {
+      return Stop(TransferOutcome::kTooBig);
+    }
     std::uint64_t received = 0;
     TrickleCheck trickle(settings_.receiveMs);
     Bytes piece(kReadPieceBytes);
     for (;;) {
-      if (StopRequested()) return false;
+      if (StopRequested()) return Stop(TransferOutcome::kCancelled);
       DWORD count = 0;
       const bool read = ResultWhileHandlingEvents([&] {
         return WinHttpReadData(request, piece.data(), kReadPieceBytes, &count) != FALSE;
       });
-      if (!read) return false;
+      if (!read) return Stop(OutcomeOfLastError());
       if (count == 0) break;
       received += count;
-      if (!trickle.Count(count)) return false;
+      result_.received = received;
+      if (!trickle.Count(count)) return Stop(TransferOutcome::kStalled);
       if (settings_.sink) {
-        if (!settings_.sink(piece.data(), count)) return false;
+        if (!settings_.sink(piece.data(), count)) {
+          return Stop(TransferOutcome::kSinkRefused);
+        }
       } else {
-        if (received > kMostBodyBytes) return false;
+        if (received > kMostBodyBytes) return Stop(TransferOutcome::kTooBig);
         outcome.body.insert(outcome.body.end(), piece.begin(), piece.begin() + count);
       }
     }
-    return !announced || *announced == received || request_.method == u"HEAD";
+    if (announced && *announced != received && request_.method != u"HEAD") {
+      return Stop(TransferOutcome::kCutShort);
+    }
+    return true;
   }
 
   const WinHttpRequestObject::Settings& settings_;
@@ -305,6 +366,7 @@ class Exchange {
   WinHttpHandle session_;
   WinHttpHandle connection_;
   WinHttpHandle request_handle_;
+  net::TransferResult result_;
 };
 
 }  // namespace
@@ -388,7 +450,9 @@ bool WinHttpRequestObject::Send(std::string_view body) {
 
 bool WinHttpRequestObject::SendBody(std::span<const unsigned char> body) {
   if (!request_) return false;
-  std::optional<Outcome> outcome = Exchange(settings_, *request_).Run(body);
+  Exchange exchange(settings_, *request_);
+  std::optional<Outcome> outcome = exchange.Run(body);
+  outcome_ = exchange.Result();
   body_ = outcome ? std::move(outcome->body) : Bytes();
   headers_ = outcome ? std::move(outcome->headers) : Text();
   status_ = outcome ? outcome->status : 0;

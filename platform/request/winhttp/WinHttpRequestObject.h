@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/Transfer.h"
 #include "platform/request/RequestObject.h"
 
 namespace singrove {
@@ -29,6 +30,7 @@ class WinHttpRequestObject final : public RequestObject {
   Text GetAllResponseHeaders() const override { return headers_; }
   int Status() const override { return status_; }
   bool SetResponseBodySink(ResponseBodySink sink) override;
+  std::optional<net::TransferResult> LastOutcome() const override { return outcome_; }
 
   struct Credentials {
     std::u16string user;
@@ -57,6 +59,7 @@ class WinHttpRequestObject final : public RequestObject {
   Bytes body_;
   Text headers_;
   int status_ = 0;
+  std::optional<net::TransferResult> outcome_;
 };
 
 }  // namespace singrove
