@@ -133,6 +133,7 @@ void Win32Toolkit::LoadWindow(const WindowDescription& window) {
     ++id;
   }
   if (window.onCreated != nullptr) window.onCreated();
+  ThawGrid();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
 }
@@ -206,7 +207,9 @@ void Win32Toolkit::MakeGrid(HWND view, const ControlDescription& control) {
 
 void Win32Toolkit::RunMessageLoop() {
   MSG message;
-  while (window_ != nullptr && GetMessageW(&message, nullptr, 0, 0) > 0) {
+  for (;;) {
+    ThawGrid();  // what the last handler changed shows before the loop waits
+    if (window_ == nullptr || GetMessageW(&message, nullptr, 0, 0) <= 0) break;
     if (IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -231,8 +234,23 @@ int Win32Toolkit::GridDataRows() const {
   return grid_.view == nullptr ? 0 : ListView_GetItemCount(grid_.view);
 }
 
+void Win32Toolkit::FreezeGrid() {
+  if (grid_.view == nullptr || gridFrozen_) return;
+  SendMessageW(grid_.view, WM_SETREDRAW, FALSE, 0);
+  gridFrozen_ = true;
+}
+
+void Win32Toolkit::ThawGrid() {
+  if (!gridFrozen_) return;
+  gridFrozen_ = false;
+  if (grid_.view == nullptr) return;
+  SendMessageW(grid_.view, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(grid_.view, nullptr, TRUE);
+}
+
 void Win32Toolkit::GridSetRowCount(int count) {
   if (grid_.view == nullptr) return;
+  FreezeGrid();
   const int keep = std::max(count, 1) - 1;
   if (keep == 0) {
     ListView_DeleteAllItems(grid_.view);
@@ -245,6 +263,7 @@ int Win32Toolkit::GridRowCount() { return grid_.view == nullptr ? 0 : GridDataRo
 
 void Win32Toolkit::GridAddRow() {
   if (grid_.view == nullptr) return;
+  FreezeGrid();
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = GridDataRows();
@@ -258,6 +277,7 @@ void Win32Toolkit::GridSetCellText(int row, int column, std::string_view text) {
     return;
   }
   std::wstring wide = Wide(text);
+  FreezeGrid();
   if (row == kHeaderRow) {
     LVCOLUMNW settings{};
     settings.mask = LVCF_TEXT;
@@ -315,6 +335,7 @@ bool Win32Toolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::st
                                   const std::filesystem::path& initialFolder,
                                   std::filesystem::path* chosenPath) {
   if (StopRequested()) return false;
+  ThawGrid();
   std::wstring file = fileName.wstring();
   file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
   // The filter text names the files it shows and is its own description.
@@ -345,11 +366,13 @@ bool Win32Toolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::st
 
 void Win32Toolkit::ShowMessage(std::string_view text) {
   if (StopRequested()) return;
+  ThawGrid();
   static const std::wstring kTitle = Wide(Gbk("信息："));
   MessageBoxW(nullptr, Wide(text).c_str(), kTitle.c_str(), MB_OK);
 }
 
 void Win32Toolkit::DispatchQueued() {
+  ThawGrid();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {

@@ -75,6 +75,10 @@ class Win32Toolkit final : public Toolkit {
   void MakeGrid(HWND view, const ControlDescription& control);
   int GridDataRows() const;
   void DispatchQueued();
+  // Rows change while the grid does not redraw; it redraws them in one go when the window next
+  // handles its events (the list view would otherwise redo its layout for every row).
+  void FreezeGrid();
+  void ThawGrid();
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
@@ -84,6 +88,7 @@ class Win32Toolkit final : public Toolkit {
   std::vector<HWND> labels_;
   Grid grid_;
   bool busy_ = false;
+  bool gridFrozen_ = false;
   bool quitOnClose_ = true;
   std::optional<std::chrono::steady_clock::time_point> eventsHandled_;
 };
