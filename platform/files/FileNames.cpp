@@ -1,0 +1,55 @@
+#include "platform/files/FileNames.h"
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace singrove {
+namespace {
+
+using NativeString = std::filesystem::path::string_type;
+using NativeUnit = std::filesystem::path::value_type;
+
+// True for a unit that continues the character before it: a UTF-8 continuation byte, or the
+// second half of a UTF-16 surrogate pair.
+constexpr bool ContinuesACharacter(NativeUnit unit) {
+  if constexpr (sizeof(NativeUnit) == 1) {
+    return (static_cast<unsigned char>(unit) & 0xC0) == 0x80;
+  } else {
+    const auto code = static_cast<std::uint32_t>(unit);
+    return code >= 0xDC00 && code <= 0xDFFF;
+  }
+}
+
+NativeString NativeOf(std::string_view utf8) {
+  const std::u8string units(utf8.begin(), utf8.end());
+  return std::filesystem::path(units).native();
+}
+
+}  // namespace
+
+std::filesystem::path FittingFileName(std::string_view stem, std::string_view extension) {
+  NativeString name = NativeOf(stem);
+  const NativeString ending = NativeOf(extension);
+  const std::size_t room = ending.size() < kLongestFileName ? kLongestFileName - ending.size() : 0;
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && ContinuesACharacter(name[cut])) --cut;
+    name.resize(cut);
+  }
+  return std::filesystem::path(name + ending);
+}
+
+SaveTargetProblem CheckSaveTarget(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return SaveTargetProblem::kNoName;
+  if (name.native().size() > kLongestFileName) return SaveTargetProblem::kNameTooLong;
+  const std::filesystem::path folder = path.parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    return SaveTargetProblem::kMissingFolder;
+  }
+  return SaveTargetProblem::kNone;
+}
+
+}  // namespace singrove

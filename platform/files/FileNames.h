@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace singrove {
+
+// The longest name of one file that the file system takes, counted in the units of the system's
+// native names: bytes of UTF-8 here (a Windows backend counts UTF-16 units, also 255).
+inline constexpr std::size_t kLongestFileName = 255;
+
+// A file name made of a UTF-8 stem and extension, the stem shortened at a character boundary
+// until the whole name fits in kLongestFileName. Bytes that are not UTF-8 are kept as they are.
+std::filesystem::path FittingFileName(std::string_view stem, std::string_view extension);
+
+// Why a file cannot be created at a path, before anything is written there.
+enum class SaveTargetProblem {
+  kNone,
+  kNoName,         // the path names no file in a folder (empty, or ending in a separator)
+  kMissingFolder,  // its folder does not exist (or is not a folder)
+  kNameTooLong,    // the file system cannot hold a name that long
+};
+
+// What stands in the way of creating the file at path; kNone when nothing does.
+SaveTargetProblem CheckSaveTarget(const std::filesystem::path& path);
+
+}  // namespace singrove
