@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fetch/FetchPage.h"
-#include "platform/curl/CurlHandles.h"
+#include "platform/net/CurlHandles.h"
 
 namespace singrove {
 namespace {

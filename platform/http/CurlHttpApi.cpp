@@ -6,6 +6,7 @@
 #include "platform/http/HttpApi.h"
 #include "platform/http/UrlSyntax.h"
 #include "platform/http/WideUtf8.h"
+#include "platform/net/CurlGlobal.h"
 
 namespace singrove {
 namespace {
@@ -132,18 +133,7 @@ CurlRequest* AsRequest(HttpHandle handle) {
 
 class CurlHttp final : public HttpApi {
  public:
-  CurlHttp() : ready_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-  ~CurlHttp() override {
-    if (ready_) curl_global_cleanup();
-  }
-
-  bool CheckPlatform() override {
-    if (!ready_) return false;
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    for (const char* const* protocol = info->protocols; protocol && *protocol; ++protocol)
-      if (std::strcmp(*protocol, "http") == 0) return true;
-    return false;
-  }
+  bool CheckPlatform() override { return net::CurlSpeaksHttp(); }
 
   bool CrackUrl(std::u16string_view url, UrlComponents& components) override {
     return ParseHttpUrl(url, components);
@@ -265,9 +255,6 @@ class CurlHttp final : public HttpApi {
   }
 
   void CloseHandle(HttpHandle handle) override { delete handle; }
-
- private:
-  bool ready_;
 };
 
 }  // namespace

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/curl/CurlHandles.h"
 #include "platform/http/HttpApi.h"
+#include "platform/net/Session.h"
 
 namespace singrove {
 
@@ -19,12 +19,13 @@ struct CurlRequestTarget {
   std::string proxy;   // "http://server:port", or empty
 };
 
-// One request on libcurl. The exchange runs on a multi handle inside Send, Receive and the body
-// reads, so each call stays synchronous while the window toolkit keeps processing its events.
-// The body is handed out as it arrives; only what one pass of libcurl delivers is held at once.
+// One request of the page fetcher's calls, as a transfer of the engine in a session of its own.
+// Send, Receive and the body reads each drive the session until their step is done, so each call
+// stays synchronous while the window keeps its events. The body is handed out as it arrives; only
+// what one pass of the engine delivers is held at once.
 class CurlRequest final : public HttpObject {
  public:
-  // A request for target; null when libcurl cannot make its handles.
+  // A request for target; null when the engine cannot open a session.
   static std::unique_ptr<CurlRequest> Create(CurlRequestTarget target);
 
   // The four waits in milliseconds, as HttpApi::SetTimeouts.
@@ -49,46 +50,26 @@ class CurlRequest final : public HttpObject {
   bool RawHeaders(std::u16string& headers);
 
  private:
-  using Clock = std::chrono::steady_clock;
-  explicit CurlRequest(CurlRequestTarget target) : target_(std::move(target)) {}
+  class BodyPieces;
+  CurlRequest(CurlRequestTarget target, std::unique_ptr<net::Session> session);
 
-  bool Configure(std::string_view body);
-  template <class Done>
-  void Pump(Done done);
-  void NoteProgress(Clock::time_point now);
-  bool RequestWentOut() const;
-  bool IdleTooLong(Clock::time_point now) const;
-  void End(CURLcode result);
-  std::size_t Unread() const { return received_.size() - readOffset_; }
+  net::TransferRequest Transfer(std::string_view body) const;
+  bool Ended();
+  bool HeadComplete();
+  std::size_t Unread() const;
   bool WaitForBody();
-
-  static std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* self);
-  static std::size_t OnBodyBytes(char* data, std::size_t size, std::size_t count, void* self);
 
   CurlRequestTarget target_;
   std::vector<std::string> headers_;
-  int connectMs_ = 60000, sendMs_ = 30000, receiveMs_ = 30000;
-  std::string serverUser_, serverPassword_, proxyUser_, proxyPassword_;
-  bool hasServerCredentials_ = false, hasProxyCredentials_ = false;
+  int resolveMs_ = 0, connectMs_ = 60000, sendMs_ = 30000, receiveMs_ = 30000;
+  std::optional<net::Credentials> serverCredentials_, proxyCredentials_;
   bool followRedirects_ = true;
 
-  std::string sendBody_;
-  CurlList headerList_;
-  CurlEasy easy_;
-  CurlMulti multi_;
-  CurlAttachment attachment_;
-
-  bool started_ = false, connected_ = false, sent_ = false;
-  bool headersComplete_ = false, bodyStarted_ = false, ended_ = false;
-  CURLcode result_ = CURLE_OK;
-  curl_off_t uploaded_ = 0;
-  Clock::time_point lastActivity_;
-
-  int statusCode_ = 0;
-  bool responseHasLocation_ = false;
-  std::string rawHeaders_;  // the lines of the latest response, as they came
-  std::string received_;    // body bytes delivered and not yet handed out from readOffset_
-  std::size_t readOffset_ = 0;
+  std::unique_ptr<net::Session> session_;
+  std::shared_ptr<BodyPieces> pieces_;
+  std::optional<net::TransferId> transfer_;
+  std::optional<net::TransferResult> result_;  // once the transfer ended
+  bool headCompleteAtEnd_ = false;
 };
 
 }  // namespace singrove

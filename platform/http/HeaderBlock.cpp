@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/curl/HeaderNames.h"
+#include "platform/net/HeaderNames.h"
 #include "platform/http/WideUtf8.h"
 
 namespace singrove {

@@ -41,15 +41,17 @@ enum class TransferPhase {
 struct TransferProgress {
   TransferPhase phase = TransferPhase::kConnecting;
   std::uint64_t received = 0;              // body bytes of the current response so far
-  std::optional<std::uint64_t> announced;  // the length the response announced, when it did
+  std::optional<std::uint64_t> announced{};  // the length the response announced, when it did
   std::uint64_t offset = 0;                // where the body continues a resumed one (206), else 0
+  bool requestSent = false;                // the whole request (and its body) went out
+  bool headComplete = false;               // the head of the final response came
 };
 
 // The head of a response: its status and header lines.
 struct ResponseHead {
   int status = 0;           // 0 until a status line came
-  std::string statusLine;   // "HTTP/1.1 200 OK", without its line end
-  std::string headerLines;  // the header lines after it, each ended by "\r\n", as they came
+  std::string statusLine{};  // "HTTP/1.1 200 OK", without its line end
+  std::string headerLines{};  // the header lines after it, each ended by "\r\n", as they came
 
   // The value of the first header line of this name (ASCII letters in any case), spaces around it
   // removed; nothing when there is none.
@@ -59,13 +61,13 @@ struct ResponseHead {
 // The end of a transfer.
 struct TransferResult {
   TransferOutcome outcome = TransferOutcome::kFailed;
-  ResponseHead head;             // of the final response (after followed redirections); may be
+  ResponseHead head{};           // of the final response (after followed redirections); may be
                                  // partly filled when the transfer failed after it began
   std::uint64_t received = 0;    // body bytes received from the network by this transfer
   std::uint64_t offset = 0;      // a resumed body continues at this byte (206); 0 otherwise
-  std::vector<unsigned char> body;  // the body, when it went to memory (no sink)
+  std::vector<unsigned char> body{};  // the body, when it went to memory (no sink)
   std::chrono::milliseconds limit{0};  // for kTimedOut and kStalled: the limit that ran out
-  std::string detail;            // libcurl's own words for a failure, for logs; may be empty
+  std::string detail{};          // libcurl's own words for a failure, for logs; may be empty
 
   bool Done() const { return outcome == TransferOutcome::kDone; }
   int Status() const { return head.status; }
@@ -102,36 +104,39 @@ struct TransferLimits {
 
 // Basic (or any offered) credentials for the server or the proxy.
 struct Credentials {
-  std::string user;
-  std::string password;
+  std::string user{};
+  std::string password{};
   bool anyScheme = false;  // false: basic only; true: whichever scheme the peer asks for
 };
 
 // What a transfer asks; everything it holds is copied into the transfer when it starts.
 struct TransferRequest {
-  std::string url;             // http:// or https:// (see IsWebAddress)
+  std::string url{};           // http:// or https:// (see IsWebAddress)
   std::string method = "GET";  // a token; "HEAD" asks for no body
   // Header lines exactly as libcurl takes them: "Name: value"; "Name:" keeps libcurl's own header
   // of that name out; "Name;" sends it empty.
-  std::vector<std::string> headerLines;
-  std::string body;            // sent with its length when sendBody (or when not empty)
+  std::vector<std::string> headerLines{};
+  std::string body{};          // sent with its length when sendBody (or when not empty)
   bool sendBody = false;       // send a body (and its Content-Length) even when it is empty
-  TransferLimits limits;
+  TransferLimits limits{};
   bool verifyPeer = true;      // check the certificate chain
   bool verifyHost = true;      // check that the certificate names the host
-  std::optional<std::string> proxy;  // "http://host:port"; "" none; nothing: the environment's
-  std::optional<Credentials> serverCredentials;
-  std::optional<Credentials> proxyCredentials;
+  std::optional<std::string> proxy{};  // "http://host:port"; "" none; nothing: the environment's
+  std::optional<Credentials> serverCredentials{};
+  std::optional<Credentials> proxyCredentials{};
   // Resume: with heldBytes above 0 the transfer asks "Range: bytes=heldBytes-", with If-Range
   // when validator (an ETag or a Last-Modified date) is known. A 206 from heldBytes appends; a 200
   // starts over; a 416, a 206 from elsewhere or one whose ETag/Last-Modified differs from the
   // validator starts over with a request for the whole body.
   std::uint64_t heldBytes = 0;
-  std::string validator;
+  std::string validator{};
+  // Fails the transfer (kFailed) when the response announces two different lengths: its body
+  // could be whole or cut short.
+  bool refuseDisputedLength = false;
   // Where the body goes: null keeps it in memory (TransferResult::body).
-  std::shared_ptr<BodySink> sink;
+  std::shared_ptr<BodySink> sink{};
   // Told of progress after each pass of the loop that changed it, on the driving thread.
-  std::function<void(const TransferProgress&)> onProgress;
+  std::function<void(const TransferProgress&)> onProgress{};
 };
 
 }  // namespace singrove::net

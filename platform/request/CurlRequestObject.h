@@ -3,19 +3,21 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "platform/request/CurlExchange.h"
-#include "platform/curl/CurlHandles.h"
+#include "platform/net/Transfer.h"
 #include "platform/request/RequestObject.h"
 
 namespace singrove {
 
-// The request object on libcurl. It keeps its own easy and multi handles, so a reused object
-// reuses its open connections.
+// The request object on the transfer engine. Each exchange (each Send) is a session of its own,
+// so no connection outlives it; the object keeps only its settings.
 class CurlRequestObject final : public RequestObject {
  public:
-  // A new object; null when libcurl cannot be started or gives no handles.
+  // A new object; null when libcurl cannot be started.
   static std::unique_ptr<CurlRequestObject> Create();
 
   bool SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) override;
@@ -31,17 +33,44 @@ class CurlRequestObject final : public RequestObject {
   Text GetAllResponseHeaders() const override;
   int Status() const override;
   bool SetResponseBodySink(ResponseBodySink sink) override;
+  std::optional<net::TransferResult> LastOutcome() const override;
 
  private:
-  CurlRequestObject(CurlMulti multi, CurlEasy easy);
-  bool SendBody(std::span<const unsigned char> body);
+  // The four waits in milliseconds; 0 or -1: no limit.
+  struct Timeouts {
+    int resolveMs = 0;
+    int connectMs = 60000;
+    int sendMs = 30000;
+    int receiveMs = 30000;
+  };
+  // The request that Open started and SetRequestHeader completed.
+  struct OpenedRequest {
+    std::string method;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;  // an empty value removes it
+  };
+  // A whole response.
+  struct Response {
+    Bytes body;    // empty when a sink took the body
+    Text headers;  // header lines of the final response, each ended by "\r\n"
+    int status = 0;
+  };
 
-  // Released in reverse order: the easy handle before the multi handle that held it.
-  CurlMulti multi_;
-  CurlEasy easy_;
-  ExchangeSettings settings_;
+  CurlRequestObject() = default;
+  bool SendBody(std::span<const unsigned char> body);
+  net::TransferRequest Transfer(std::span<const unsigned char> body) const;
+
+  Timeouts timeouts_;
+  int proxySetting_ = kProxySettingDirect;
+  std::string proxy_;
+  std::optional<net::Credentials> serverCredentials_, proxyCredentials_;
+  int sslIgnoreFlags_ = 0;
+  bool followRedirects_ = true;
+  ResponseBodySink bodySink_;  // when set, takes the body instead of the response
+
   std::optional<OpenedRequest> request_;
-  ExchangeResult response_;
+  Response response_;
+  std::optional<net::TransferResult> lastOutcome_;  // the last exchange's end, without its body
 };
 
 }  // namespace singrove

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "platform/net/Transfer.h"
 #include "text/Text.h"
 
 namespace singrove {
@@ -71,6 +73,9 @@ class RequestObject {
   // Hands the bodies of the following exchanges piece by piece to sink instead of keeping them;
   // an empty sink keeps them again. False when this object cannot hand a body over.
   virtual bool SetResponseBodySink(ResponseBodySink sink) { return !sink; }
+  // How the last exchange ended, in the transfer engine's terms and without its body; nothing
+  // before the first Send, or when this object cannot tell.
+  virtual std::optional<net::TransferResult> LastOutcome() const { return std::nullopt; }
 };
 
 // Makes request objects; returns null when no object can be made.

@@ -1,0 +1,414 @@
+#include "platform/net/Job.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string_view>
+
+#include "platform/net/HeaderNames.h"
+
+namespace singrove::net {
+namespace {
+
+// The receive buffer's size bounds how long one pass of the loop reads while data keeps coming:
+// libcurl reads up to 100 pieces in one curl_multi_perform, and 100 pieces of 64 KiB take some
+// 20 ms on loopback, where pieces of 256 KiB kept the window still for 80 ms at a time.
+constexpr long kReceiveBufferBytes = 64 * 1024;
+// The longest limit handed to libcurl, in milliseconds: a long of 32 bits holds it.
+constexpr std::int64_t kMostLimitMs = std::numeric_limits<std::int32_t>::max();
+
+long CappedMs(std::chrono::milliseconds limit) {
+  return static_cast<long>(std::clamp<std::int64_t>(limit.count(), 0, kMostLimitMs));
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The status code of a status line "HTTP/x.y nnn reason"; 0 when it has none.
+int StatusCodeOf(std::string_view statusLine) {
+  const std::size_t space = statusLine.find(' ');
+  if (space == std::string_view::npos || statusLine.size() < space + 4) return 0;
+  int code = 0;
+  for (char c : statusLine.substr(space + 1, 3)) {
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+// The first byte of a "Content-Range: bytes first-last/total" value; nothing when it has none.
+std::optional<std::uint64_t> RangeStart(std::string_view value) {
+  if (!value.starts_with("bytes ")) return std::nullopt;
+  value.remove_prefix(6);
+  value = Trimmed(value);
+  std::uint64_t first = 0;
+  std::size_t digits = 0;
+  for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+    if (first > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
+    first = first * 10 + static_cast<std::uint64_t>(value[digits] - '0');
+  }
+  if (digits == 0 || digits >= value.size() || value[digits] != '-') return std::nullopt;
+  return first;
+}
+
+// True for a validator that is an entity tag ("..." or W/"...") rather than a date.
+bool IsEntityTag(std::string_view validator) {
+  return validator.starts_with('"') || validator.starts_with("W/");
+}
+
+}  // namespace
+
+bool Job::Configure(long maxRecvBytesPerSecond) {
+  easy.reset(curl_easy_init());
+  if (!easy) return false;
+  CURL* handle = easy.get();
+
+  curl_slist* list = nullptr;
+  bool listComplete = true;
+  const auto add = [&list, &listComplete](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown == nullptr) listComplete = false;
+    else list = grown;
+  };
+  for (const std::string& line : request.headerLines) add(line);
+  if (AsksForRange()) {
+    add("Range: bytes=" + std::to_string(request.heldBytes) + "-");
+    if (!request.validator.empty()) add("If-Range: " + request.validator);
+  }
+  headerList.reset(list);
+  if (!listComplete) return false;
+
+  bool ok = true;
+  const auto set = [&ok, handle](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK;
+  };
+  const TransferLimits& limits = request.limits;
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_PATH_AS_IS, 1L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_HTTP_CONTENT_DECODING, 0L);  // the body as it came
+  set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  set(CURLOPT_ERRORBUFFER, error);
+  set(CURLOPT_PRIVATE, static_cast<void*>(this));
+  set(CURLOPT_FOLLOWLOCATION, limits.followRedirects ? 1L : 0L);
+  set(CURLOPT_MAXREDIRS, limits.maxRedirects);
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, CappedMs(limits.connect));
+  const bool lowSpeed = limits.lowSpeedBytesPerSecond > 0 && limits.lowSpeedWindow.count() > 0;
+  set(CURLOPT_LOW_SPEED_LIMIT, lowSpeed ? limits.lowSpeedBytesPerSecond : 0L);
+  set(CURLOPT_LOW_SPEED_TIME,
+      lowSpeed ? static_cast<long>(std::min<std::int64_t>(limits.lowSpeedWindow.count(),
+                                                          kMostLimitMs / 1000))
+               : 0L);
+  set(CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(maxRecvBytesPerSecond));
+  set(CURLOPT_HTTPHEADER, headerList.get());
+  set(CURLOPT_HEADERFUNCTION, &Job::OnHeader);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+  set(CURLOPT_WRITEFUNCTION, &Job::OnBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+  set(CURLOPT_PREREQFUNCTION, &Job::OnConnected);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(this));
+  if (request.proxy) set(CURLOPT_PROXY, request.proxy->c_str());  // "" keeps the environment's out
+  if (const auto& server = request.serverCredentials) {
+    set(CURLOPT_HTTPAUTH, server->anyScheme ? CURLAUTH_ANY : CURLAUTH_BASIC);
+    set(CURLOPT_USERNAME, server->user.c_str());
+    set(CURLOPT_PASSWORD, server->password.c_str());
+  }
+  if (const auto& proxy = request.proxyCredentials) {
+    set(CURLOPT_PROXYAUTH, proxy->anyScheme ? CURLAUTH_ANY : CURLAUTH_BASIC);
+    set(CURLOPT_PROXYUSERNAME, proxy->user.c_str());
+    set(CURLOPT_PROXYPASSWORD, proxy->password.c_str());
+  }
+  set(CURLOPT_SSL_VERIFYPEER, request.verifyPeer ? 1L : 0L);
+  set(CURLOPT_SSL_VERIFYHOST, request.verifyHost ? 2L : 0L);
+
+  // libcurl keeps its own rules for GET, POST and HEAD (a POST answered by 303 goes on as a GET);
+  // any other method, or a body with another method, is named as it is.
+  const std::string& method = request.method;
+  if (method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (request.sendBody || !request.body.empty()) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    set(CURLOPT_POSTFIELDS, request.body.c_str());
+    if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  return ok;
+}
+
+void Job::ForgetResponse() {
+  progress = TransferProgress{};
+  head = ResponseHead{};
+  hasLocation = bodyBegun = bodyStarted = connected = startOver = false;
+  announcedLength.reset();
+  body.clear();
+  uploaded = 0;
+  decided.reset();
+  lastActivity = Clock::now();
+}
+
+bool Job::RequestWentOut() const {
+  if (!easy) return false;
+  long requestSize = 0;
+  curl_off_t sent = 0;
+  curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize);
+  curl_easy_getinfo(easy.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+  const std::size_t bodySize = request.method == "HEAD" ? 0 : request.body.size();
+  return requestSize > 0 && sent >= static_cast<curl_off_t>(bodySize);
+}
+
+void Job::NoteProgress(Clock::time_point now) {
+  if (progress.requestSent || !connected) return;
+  curl_off_t sent = 0;
+  curl_easy_getinfo(easy.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+  if (sent != uploaded) {
+    uploaded = sent;
+    lastActivity = now;
+  }
+  if (RequestWentOut()) {
+    progress.requestSent = true;
+    if (progress.phase == TransferPhase::kSending) progress.phase = TransferPhase::kWaiting;
+  }
+}
+
+std::chrono::milliseconds Job::IdleLimit() const {
+  return progress.requestSent ? request.limits.receiveIdle : request.limits.sendIdle;
+}
+
+bool Job::IdleTooLong(Clock::time_point now) const {
+  if (!progress.requestSent && !connected) return false;
+  const std::chrono::milliseconds limit = IdleLimit();
+  return limit.count() > 0 && now - lastActivity > limit;
+}
+
+int Job::OnConnected(void* self, char*, char*, int, int) {
+  auto& job = *static_cast<Job*>(self);
+  job.connected = true;
+  job.lastActivity = Clock::now();
+  if (job.progress.phase == TransferPhase::kConnecting) job.progress.phase = TransferPhase::kSending;
+  return CURL_PREREQFUNC_OK;
+}
+
+std::size_t Job::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& job = *static_cast<Job*>(self);
+  const std::size_t length = size * count;
+  job.lastActivity = Clock::now();
+  job.progress.requestSent = true;
+  if (job.decided) return 0;
+  try {
+    return job.TakeHeaderLine(WithoutLineEnd(std::string_view(data, length))) ? length : 0;
+  } catch (const std::bad_alloc&) {
+    job.Fail(TransferOutcome::kTooBig);
+    return 0;
+  }
+}
+
+bool Job::TakeHeaderLine(std::string_view line) {
+  const bool statusLine = line.starts_with("HTTP/");
+  // Trailer lines after a chunked body belong to no head.
+  if (bodyStarted && !statusLine) return true;
+  if (statusLine) {
+    // A new response begins (after an interim one or a redirection): only the last one counts.
+    head = ResponseHead{StatusCodeOf(line), std::string(line), {}};
+    hasLocation = bodyBegun = bodyStarted = false;
+    announcedLength.reset();
+    body.clear();
+    progress.headComplete = false;
+    progress.received = 0;
+    progress.announced.reset();
+    progress.offset = 0;
+    progress.phase = TransferPhase::kWaiting;
+    return true;
+  }
+  if (line.empty()) return EndOfHead();
+  if (request.refuseDisputedLength && !AgreesOnLength(line)) {
+    Fail(TransferOutcome::kFailed);
+    return false;
+  }
+  if (SameHeaderName(line.substr(0, 9), "location:")) hasLocation = true;
+  head.headerLines.append(line).append("\r\n");
+  return true;
+}
+
+// A response that announces two different lengths has no length to trust.
+bool Job::AgreesOnLength(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos ||
+      !SameHeaderName(Trimmed(line.substr(0, colon)), "Content-Length"))
+    return true;
+  std::string_view values = line.substr(colon + 1);
+  for (;;) {
+    const std::size_t comma = values.find(',');
+    const std::string_view value = Trimmed(values.substr(0, comma));
+    if (!announcedLength) announcedLength = value;
+    if (value != *announcedLength) return false;
+    if (comma == std::string_view::npos) return true;
+    values.remove_prefix(comma + 1);
+  }
+}
+
+bool Job::EndOfHead() {
+  const int code = head.status;
+  const bool interim = code >= 100 && code < 200;
+  const bool redirectionFollowed =
+      request.limits.followRedirects && code >= 300 && code < 400 && hasLocation;
+  if (interim || redirectionFollowed) return true;
+  progress.headComplete = true;
+  progress.phase = TransferPhase::kReceiving;
+  curl_off_t announced = -1;
+  curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  if (announced >= 0) progress.announced = static_cast<std::uint64_t>(announced);
+  if (AsksForRange()) {
+    // A 200 simply starts over; a 416, or a 206 that is not the rest of what is held, is asked
+    // again for the whole body.
+    if (code == 416 || (code == 206 && !ResumeFits())) {
+      startOver = true;
+      return false;
+    }
+    if (code == 206) progress.offset = request.heldBytes;
+  }
+  return true;
+}
+
+bool Job::ResumeFits() const {
+  const std::optional<std::string> range = head.Header("Content-Range");
+  if (!range || RangeStart(*range) != request.heldBytes) return false;
+  if (request.validator.empty()) return true;
+  const std::optional<std::string> now =
+      head.Header(IsEntityTag(request.validator) ? "ETag" : "Last-Modified");
+  return !now || *now == request.validator;
+}
+
+bool Job::BeginBody() {
+  bodyBegun = true;
+  if (!request.sink) {
+    body.clear();
+    return true;
+  }
+  bool begun = false;
+  try {
+    begun = request.sink->Begin(progress.offset);
+  } catch (...) {
+    begun = false;
+  }
+  if (!begun) Fail(TransferOutcome::kSinkRefused);
+  return begun;
+}
+
+std::size_t Job::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& job = *static_cast<Job*>(self);
+  const std::size_t length = size * count;
+  job.lastActivity = Clock::now();
+  job.progress.requestSent = true;
+  if (job.decided) return 0;
+  return job.TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
+}
+
+bool Job::TakeBody(const unsigned char* data, std::size_t size) {
+  if (!progress.headComplete) {
+    progress.headComplete = true;
+    progress.phase = TransferPhase::kReceiving;
+  }
+  if (!bodyBegun && !BeginBody()) return false;
+  const std::uint64_t limit = request.limits.bodyLimit;
+  if (!bodyStarted) {
+    bodyStarted = true;
+    if (limit > 0 && progress.announced && *progress.announced > limit) {
+      Fail(TransferOutcome::kTooBig);
+      return false;
+    }
+  }
+  if (limit > 0 && progress.received + size > limit) {
+    Fail(TransferOutcome::kTooBig);
+    return false;
+  }
+  if (request.sink) {
+    bool written = false;
+    try {
+      written = request.sink->Write(data, size);
+    } catch (...) {
+      written = false;
+    }
+    if (!written) {
+      Fail(TransferOutcome::kSinkRefused);
+      return false;
+    }
+  } else {
+    try {
+      if (body.empty() && progress.announced) body.reserve(*progress.announced);
+      body.insert(body.end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+      Fail(TransferOutcome::kTooBig);
+      return false;
+    } catch (const std::length_error&) {
+      Fail(TransferOutcome::kTooBig);
+      return false;
+    }
+  }
+  progress.received += size;
+  return true;
+}
+
+TransferOutcome OutcomeOf(CURLcode code, const Job& job) {
+  if (job.decided) return *job.decided;
+  switch (code) {
+    case CURLE_OK:
+      return TransferOutcome::kDone;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return TransferOutcome::kBadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return TransferOutcome::kCouldNotResolve;
+    case CURLE_COULDNT_CONNECT:
+      return TransferOutcome::kRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+      // With no overall limit set, libcurl times out a standing connection only for low speed.
+      return job.connected && job.request.limits.lowSpeedBytesPerSecond > 0
+                 ? TransferOutcome::kStalled
+                 : TransferOutcome::kTimedOut;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+      return TransferOutcome::kCutShort;
+    case CURLE_FILESIZE_EXCEEDED:
+      return TransferOutcome::kTooBig;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return TransferOutcome::kTls;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TransferOutcome::kCancelled;
+    default:
+      return TransferOutcome::kFailed;
+  }
+}
+
+}  // namespace singrove::net
