@@ -34,6 +34,10 @@ struct IndexEntry {
   EntryStatus status = EntryStatus::kFailed;
   std::string reason;    // why it failed, "untagged" for a saved file left without tags, or ""
   std::string at;        // when it ended, UTC, ISO 8601 ("2026-12-12T15:20:00Z")
+  // Of an unfinished download: the ETag or Last-Modified date of the audio its partial file holds
+  // the start of, so that a resume asks for the rest of that same audio (If-Range). The line
+  // carries it only when it is known.
+  std::string validator;
 };
 
 // What an index file holds.

@@ -171,6 +171,7 @@ class ArchiveRun {
   std::vector<std::string> playUrls_;
   std::vector<std::chrono::steady_clock::time_point> dueAt_;
   std::vector<ItemState> resumeAs_;
+  std::vector<std::string> validators_;  // of the audio a partial file holds the start of
   std::deque<std::size_t> songPageQueue_;
   std::deque<std::size_t> audioQueue_;
 

@@ -35,6 +35,7 @@ void AudioServer::Answer(const RecordedRequest& request, Connection& connection,
     head += "Content-Range: bytes " + std::to_string(from) + "-" +
             std::to_string(bytes_.size() - 1) + "/" + std::to_string(bytes_.size()) + "\r\n";
   }
+  if (!etag.empty()) head += "ETag: " + etag + "\r\n";
   head += "Content-Type: audio/mp4\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   if (!connection.Send(head)) return;
   const bool cut = number - unavailableFirst <= cutFirst;

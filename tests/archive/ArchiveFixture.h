@@ -57,6 +57,7 @@ class AudioServer {
   int status = 200;          // what every other answer says (404: gone)
   std::size_t piece = 0;     // above 0: the body goes out in pieces of this size ...
   std::chrono::milliseconds gap{0};  // ... with this pause after each
+  std::string etag;          // sent as ETag when not empty
 
   std::atomic<int> requests{0};
   std::atomic<std::uint64_t> bodyBytesSent{0};

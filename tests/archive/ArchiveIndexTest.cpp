@@ -43,6 +43,7 @@ TEST(ArchiveIndex, WritesEveryFieldAsJsonLines) {
   EXPECT_EQ(json["sha256"], "ab");
   EXPECT_EQ(json["status"], "saved");
   EXPECT_EQ(json["reason"], "untagged");
+  EXPECT_FALSE(json.contains("validator"));
   const std::string at = json["at"];
   EXPECT_EQ(at.size(), 20u);
   EXPECT_EQ(at.back(), 'Z');
@@ -55,7 +56,10 @@ TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
   {
     IndexWriter writer;
     ASSERT_TRUE(writer.Open(file));
-    ASSERT_TRUE(writer.Append(Entry("s1", EntryStatus::kFailed)));
+    IndexEntry unfinished = Entry("s1", EntryStatus::kFailed);
+    unfinished.validator = "\"etag\"";
+    ASSERT_TRUE(writer.Append(unfinished));
+    EXPECT_EQ(ReadIndex(file).entries.at(0).validator, "\"etag\"");
     ASSERT_TRUE(writer.Append(Entry("s2", EntryStatus::kSaved, "b.m4a")));
     ASSERT_TRUE(writer.Append(Entry("s1", EntryStatus::kSaved, "c.m4a")));
   }
@@ -80,6 +84,7 @@ TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
   }
   contents = ReadIndex(file);
   ASSERT_EQ(contents.entries.size(), 3u);
+  EXPECT_EQ(contents.entries[2].validator, "");
   EXPECT_EQ(contents.unreadLines, 1u);
   EXPECT_EQ(contents.entries[2].status, EntryStatus::kGone);
 }

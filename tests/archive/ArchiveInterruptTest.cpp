@@ -40,6 +40,7 @@ std::vector<std::shared_ptr<AudioServer>> ServeSlowly(ArchiveFixture& fixture,
     servers.push_back(std::make_shared<AudioServer>(song.audio));
     servers.back()->piece = 16 * 1024;
     servers.back()->gap = std::chrono::milliseconds(15);
+    servers.back()->etag = "\"" + song.shareId + "\"";
     fixture.ServeAudio(song.shareId, servers.back());
   }
   return servers;
@@ -141,10 +142,13 @@ TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
   const test::CliResult again = fixture.Archive("22", {"--no-tags"});
   EXPECT_EQ(again.code, 0) << again.err;
   ExpectWholeArchive(fixture.Dir(), songs);
+  // The stopped download goes on with the rest of the same audio.
   bool resumed = false;
   for (const FakeRecording& song : songs) {
     for (const auto& request : fixture.RequestsTo(fixture.AudioTarget(song.shareId))) {
-      resumed = resumed || !request.HeaderValue("Range").empty();
+      if (request.HeaderValue("Range").empty()) continue;
+      resumed = true;
+      EXPECT_EQ(request.HeaderValue("If-Range"), "\"" + song.shareId + "\"");
     }
   }
   EXPECT_TRUE(resumed);

@@ -214,6 +214,7 @@ TEST(ArchiveCommand, ResumesADownloadCutHalfwayWithARangeRequest) {
   for (const FakeRecording& song : songs) {
     servers.push_back(std::make_shared<AudioServer>(song.audio));
     servers.back()->cutFirst = 1;
+    servers.back()->etag = "\"v" + song.shareId + "\"";
     fixture.ServeAudio(song.shareId, servers.back());
   }
   const test::CliResult result = fixture.Archive("9", {"--no-tags"});
@@ -227,6 +228,8 @@ TEST(ArchiveCommand, ResumesADownloadCutHalfwayWithARangeRequest) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].HeaderValue("Range"), "");
     EXPECT_EQ(requests[1].HeaderValue("Range"), "bytes=100000-");
+    // Only the rest of the same audio: a changed one would come whole.
+    EXPECT_EQ(requests[1].HeaderValue("If-Range"), "\"v" + songs[k].shareId + "\"");
   }
   EXPECT_LE(static_cast<double>(sent), 1.1 * 4 * 200000);
 }
@@ -399,6 +402,63 @@ TEST(ArchiveRun, TellsItsObserverEveryStepAndReusesItsConnections) {
   EXPECT_EQ(run.Listing().profileTitle, "User 13");
   // 93 requests over a handful of kept-alive connections, not one each.
   EXPECT_LE(run.ConnectionsOpened(), 12u);
+  ExpectArchived(fixture.Dir(), songs);
+}
+
+TEST(ArchiveRun, PausesKeepingPartialDownloadsResumesAndRetriesAFailedItem) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(2, 400 * 1024);
+  fixture.PutUser("14", songs);
+  for (const FakeRecording& song : songs) {
+    auto server = std::make_shared<AudioServer>(song.audio);
+    server->piece = 16 * 1024;
+    server->gap = std::chrono::milliseconds(10);
+    fixture.ServeAudio(song.shareId, server);
+  }
+  auto missing = std::make_shared<AudioServer>(songs[1].audio);
+  missing->status = 404;
+  fixture.ServeAudio("s2", missing);
+  archive::ArchiveRun run({.uid = "14", .folder = fixture.Dir(), .jobs = 2, .tags = false});
+  std::string error;
+  ASSERT_TRUE(run.Start(&error)) << error;
+  const auto item = [&run](std::size_t k) { return run.Items().at(k); };
+  // Runs until the first song holds part of its audio, then pauses.
+  while (run.Step(std::chrono::milliseconds(20)) &&
+         (run.Items().empty() || item(0).received == 0)) {
+  }
+  ASSERT_FALSE(run.Items().empty());
+  ASSERT_EQ(item(0).state, archive::ItemState::kDownloading);
+  run.Pause();
+  for (int k = 0; k < 20 && run.Step(std::chrono::milliseconds(10)); ++k) {
+  }
+  EXPECT_EQ(item(0).state, archive::ItemState::kWaiting);
+  const std::uint64_t held = fs::file_size(fixture.Dir() / "Song 1.m4a.part");
+  EXPECT_GT(held, 0u);
+  EXPECT_LT(held, songs[0].audio.size());
+
+  run.Resume();
+  while (run.Step(std::chrono::milliseconds(20))) {
+  }
+  EXPECT_EQ(item(0).state, archive::ItemState::kSaved);
+  EXPECT_EQ(ReadFile(fixture.Dir() / "Song 1.m4a"), songs[0].audio);
+  EXPECT_EQ(item(1).state, archive::ItemState::kFailed);
+  EXPECT_FALSE(run.Complete());
+
+  missing->status = 200;
+  run.Retry(1);
+  while (run.Step(std::chrono::milliseconds(20))) {
+  }
+  EXPECT_EQ(item(1).state, archive::ItemState::kSaved);
+  EXPECT_TRUE(run.Complete());
+  ExpectArchived(fixture.Dir(), songs);
+}
+
+TEST(ArchiveCommand, ALimitedRateStillSavesEverything) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(3, 50000);
+  fixture.PutUser("15", songs);
+  const test::CliResult result = fixture.Archive("15", {"--limit-rate", "2M", "--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
   ExpectArchived(fixture.Dir(), songs);
 }
 
