@@ -144,6 +144,7 @@ Bytes FetchWithRequestObject(std::string_view url, const FetchWithRequestObjectO
   PrepareRequest(object, url, options);
   const bool streams = options.bodySink && object.SetResponseBodySink(options.bodySink);
   SendRequest(object, url, options);
+  if (options.outcome) *options.outcome = object.LastOutcome();
   if (streams) object.SetResponseBodySink({});
   Bytes body = object.TakeResponseBody();
   ReadResponse(object, options);
