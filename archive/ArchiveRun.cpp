@@ -77,8 +77,8 @@ bool ArchiveRun::Start(std::string* error) {
     *error = "the index '" + indexFile.string() + "' cannot be written";
     return false;
   }
-  session_ = net::Session::Create({.handEventsToWindow = false,
-                                   .maxBytesPerSecond = options_.maxBytesPerSecond});
+  session_ = net::Session::Create(
+      {.handEventsToWindow = false, .maxBytesPerSecond = options_.maxBytesPerSecond});
   if (!session_) {
     *error = "the network library could not be started";
     return false;
@@ -285,9 +285,9 @@ void ArchiveRun::FinishListing(const Task& task, net::TransferResult result) {
     if (ok) {
       ReadListPage(task.page, result);
     } else {
-      listing_.problems.push_back(
-          FailureReason(result, "list page " + std::to_string(task.page) + " of " +
-                                    std::to_string(listing_.pageCount)));
+      listing_.problems.push_back(FailureReason(
+          result,
+          "list page " + std::to_string(task.page) + " of " + std::to_string(listing_.pageCount)));
     }
     ++nextPage_;
     listing_.finished = nextPage_ > listing_.pageCount;
@@ -308,7 +308,8 @@ void ArchiveRun::ReadProfile(const net::TransferResult& result) {
 }
 
 void ArchiveRun::ReadListPage(int page, const net::TransferResult& result) {
-  const std::vector<ListRecord> records = ReadListRecords(PageWithoutBreaks(PageTextOf(result.body)));
+  const std::vector<ListRecord> records =
+      ReadListRecords(PageWithoutBreaks(PageTextOf(result.body)));
   if (records.empty()) {
     listing_.problems.push_back("list page " + std::to_string(page) + " of " +
                                 std::to_string(listing_.pageCount) + " lists no recordings");

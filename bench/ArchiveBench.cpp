@@ -109,8 +109,8 @@ ChildRun Curl(const std::vector<std::string>& urls, const fs::path& folder, int 
   const std::string most = std::to_string(parallel);
   return InChild([&](int) {
     if (parallel > 0) {
-      execlp("curl", "curl", "-s", "-f", "--parallel", "--parallel-max", most.c_str(), "-K",
-             config.c_str(), static_cast<char*>(nullptr));
+      execlp("curl", "curl", "-s", "--no-progress-meter", "-f", "--parallel", "--parallel-max",
+             most.c_str(), "-K", config.c_str(), static_cast<char*>(nullptr));
     } else {
       execlp("curl", "curl", "-s", "-f", "-K", config.c_str(), static_cast<char*>(nullptr));
     }
@@ -129,9 +129,9 @@ Addresses AddressesOf(const bench::DemoProcess& demo, std::string_view uid) {
   const demo::DemoUser* user = demo::FindDemoUser(uid);
   addresses.listing.push_back(demo.Address("/personal?uid=" + std::string(uid)));
   for (int page = 1; (page - 1) * 15 < user->worksCount; ++page) {
-    addresses.listing.push_back(
-        demo.Address("/cgi/fcgi-bin/sgr_ugc_get_homepage?type=get_ugc&start=" +
-                     std::to_string(page) + "&num=15&share_uid=" + std::string(uid)));
+    addresses.listing.push_back(demo.Address(
+        "/cgi/fcgi-bin/sgr_ugc_get_homepage?type=get_ugc&start=" + std::to_string(page) +
+        "&num=15&share_uid=" + std::string(uid)));
   }
   for (int k = 1; k <= user->worksCount; ++k) {
     const std::string shareId = demo::WorkOf(*user, k).shareId;
@@ -199,14 +199,12 @@ int main(int argc, char** argv) {
     bool curlOk = false;
     firstCurlMs.push_back(CurlArchiveMs(many, curlDir, 4, &curlOk));
     Clear(curlDir);
-    const ChildRun first =
-        Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
+    const ChildRun first = Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
     firstMs.push_back(first.ms);
     fs::create_directories(curlDir);
     const ChildRun listing = Curl(many.listing, curlDir, 0);
     listingMs.push_back(listing.ms);
-    const ChildRun again =
-        Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
+    const ChildRun again = Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
     againMs.push_back(again.ms);
     if (!curlOk || listing.code != 0 || first.code != 0 || CountLines(first.out, "saved") != 3000 ||
         again.code != 0 || CountLines(again.out, "present") != 3000) {
@@ -223,8 +221,8 @@ int main(int argc, char** argv) {
     bool curlOk = false;
     largeCurlMs.push_back(CurlArchiveMs(large, curlDir, 8, &curlOk));
     Clear(curlDir);
-    const ChildRun run = Archive(host, {"archive", "--jobs", "8", std::string(demo::kLargeUserId),
-                                        archiveDir.string()});
+    const ChildRun run = Archive(
+        host, {"archive", "--jobs", "8", std::string(demo::kLargeUserId), archiveDir.string()});
     largeMs.push_back(run.ms);
     largePeak.push_back(run.peakMiB);
     Clear(archiveDir);
@@ -242,7 +240,8 @@ int main(int argc, char** argv) {
          "curl lists, --parallel 4");
   Report("13000 again on the complete folder", againMs, listingMs, "curl, list pages alone");
   Report("10008, 8 x 256 MiB, --jobs 8", largeMs, largeCurlMs, "curl lists, --parallel 8");
-  std::printf("peak resident memory of the 8 x 256 MiB archive: %.1f MiB (an idle child: %.1f MiB)\n",
-              *std::max_element(largePeak.begin(), largePeak.end()), idle.peakMiB);
+  std::printf(
+      "peak resident memory of the 8 x 256 MiB archive: %.1f MiB (an idle child: %.1f MiB)\n",
+      *std::max_element(largePeak.begin(), largePeak.end()), idle.peakMiB);
   return failed ? 1 : 0;
 }

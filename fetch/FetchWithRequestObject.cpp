@@ -108,7 +108,8 @@ void PrepareRequest(RequestObject& object, std::string_view url,
 
 void SendRequest(RequestObject& object, std::string_view url,
                  const FetchWithRequestObjectOptions& options) {
-  Text block = CompleteRequestObjectHeaders(options.requestHeaders ? *options.requestHeaders : Text(), url);
+  Text block =
+      CompleteRequestObjectHeaders(options.requestHeaders ? *options.requestHeaders : Text(), url);
   if (options.requestHeaders) *options.requestHeaders = block;
   const Text cookies = options.cookies ? *options.cookies : Text();
   if (!cookies.empty()) object.SetRequestHeader("Cookie", cookies);

@@ -92,7 +92,8 @@ TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
 TEST(ArchiveIndex, AnAbsentOrForeignFileIsAnEmptyIndex) {
   test::TemporaryFolder folder;
   EXPECT_TRUE(ReadIndex(folder.Path() / kIndexFileName).entries.empty());
-  std::ofstream(folder.Path() / "x") << "[1,2]\n{\"shareId\":\"s\"}\n{\"status\":\"saved\"}\nnot json\n";
+  std::ofstream(folder.Path() / "x")
+      << "[1,2]\n{\"shareId\":\"s\"}\n{\"status\":\"saved\"}\nnot json\n";
   const IndexContents contents = ReadIndex(folder.Path() / "x");
   EXPECT_TRUE(contents.entries.empty());
   EXPECT_EQ(contents.unreadLines, 4u);

@@ -4,9 +4,8 @@
 #include <mp4file.h>
 #include <mp4tag.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "archive/ArchiveIndex.h"
@@ -16,6 +15,7 @@
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/digest/Sha256.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/NginxServer.h"
 
 namespace singrove {
 namespace {
@@ -78,7 +78,8 @@ TEST(ArchiveCommand, SavesEveryRecordingAndARerunAsksForTheListingAlone) {
   EXPECT_EQ(first.code, 0) << first.err;
   const auto lines = Lines(first.out);
   ASSERT_EQ(lines.size(), 20u) << first.out;
-  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).count("saved\tSong 7.m4a\tSong 7"), 1u);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).count("saved\tSong 7.m4a\tSong 7"),
+            1u);
   ExpectArchived(fixture.Dir(), songs);
   EXPECT_NE(first.err.find("20 saved"), std::string::npos) << first.err;
 
@@ -126,19 +127,16 @@ TEST(ArchiveCommand, NamesKeepEveryFileInTheFolderVisibleAndApart) {
     std::string file;
   };
   const Case cases[] = {
-      {"..", "n1.m4a"},
-      {"../../x", "_.._x.m4a"},
-      {".hidden", "hidden.m4a"},
-      {"ctl\\u0001\\tend", "ctl__end.m4a"},
-      {"Same", "Same.m4a"},
-      {"SAME", "SAME (2).m4a"},
-      {"same", "same (3).m4a"},
-      {"", "n8.m4a"},
+      {"..", "n1.m4a"},          {"../../x", "_.._x.m4a"},
+      {".hidden", "hidden.m4a"}, {"ctl\\u0001\\tend", "ctl__end.m4a"},
+      {"Same", "Same.m4a"},      {"SAME", "SAME (2).m4a"},
+      {"same", "same (3).m4a"},  {"", "n8.m4a"},
       {"a/b\\\\c", "a_b_c.m4a"},
   };
   std::vector<FakeRecording> songs;
   for (std::size_t k = 0; k < std::size(cases); ++k) {
-    songs.push_back({cases[k].listTitle, "n" + std::to_string(k + 1), "audio " + std::to_string(k)});
+    songs.push_back(
+        {cases[k].listTitle, "n" + std::to_string(k + 1), "audio " + std::to_string(k)});
   }
   fixture.PutUser("5", songs);
   const test::CliResult result = fixture.Archive("5", {"--no-tags"});
@@ -232,6 +230,31 @@ TEST(ArchiveCommand, ResumesADownloadCutHalfwayWithARangeRequest) {
     EXPECT_EQ(requests[1].HeaderValue("If-Range"), "\"v" + songs[k].shareId + "\"");
   }
   EXPECT_LE(static_cast<double>(sent), 1.1 * 4 * 200000);
+}
+
+// nginx, the reference for ranges: a partial download left by a run is finished by a Range
+// request that nginx answers with 206.
+TEST(ArchiveCommand, FinishesAPartialDownloadFromNginxWithARangeRequest) {
+  test::NginxServer nginx;
+  if (!nginx.Running()) GTEST_SKIP() << "nginx is not installed";
+  ArchiveFixture fixture;
+  const auto songs = Songs(1, 300000);
+  fixture.PutUser("16", songs);
+  auto failing = std::make_shared<AudioServer>(songs[0].audio);
+  failing->cutFirst = 1;
+  failing->status = 404;  // after the cut: gone from this server
+  fixture.ServeAudio("s1", failing);
+  ASSERT_EQ(fixture.Archive("16", {"--no-tags"}).code, 1);
+  ASSERT_EQ(fs::file_size(fixture.Dir() / "Song 1.m4a.part"), 150000u);
+
+  nginx.Put("s1.m4a", songs[0].audio);
+  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
+  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  ExpectArchived(fixture.Dir(), songs);
+  const std::vector<std::string> log = nginx.AccessLog(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("GET /s1.m4a 206 bytes=150000-"), std::string::npos) << log[0];
 }
 
 TEST(ArchiveCommand, NeverRunsMoreDownloadsThanJobsOrTwoListPagesAtOnce) {
