@@ -365,6 +365,16 @@ TEST(ArchiveCommand, RefusesAWrongCommandLine) {
   EXPECT_EQ(test::RunCli({"archive", "--help"}).code, 0);
 }
 
+TEST(ArchiveCommand, SaysWhenTheFolderCannotBeUsed) {
+  ArchiveFixture fixture;
+  fixture.PutUser("17", Songs(1));
+  std::ofstream(fixture.Dir()) << "a file, not a folder";
+  const test::CliResult result = fixture.Archive("17");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("cannot be made or is no folder"), std::string::npos) << result.err;
+  EXPECT_TRUE(fixture.service.Requests().empty());
+}
+
 // The archive's requests, on the wire, are the window's: its pages as the page fetcher sends
 // them and its audio as the single save sends it.
 TEST(ArchiveRequests, GoOutAsTheWindowsDo) {
