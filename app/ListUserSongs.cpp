@@ -6,10 +6,12 @@
 #include "app/FlowGuard.h"
 #include "app/Globals.h"
 #include "app/MainWindow.h"
-#include "app/Service.h"
 #include "fetch/FetchPage.h"
 #include "platform/events/EventHook.h"
 #include "platform/toolkit/Toolkit.h"
+#include "service/Addresses.h"
+#include "service/Markers.h"
+#include "service/Pages.h"
 #include "text/Gbk.h"
 #include "text/Markers.h"
 #include "text/Primitives.h"
@@ -17,7 +19,6 @@
 namespace singrove {
 namespace {
 
-constexpr int kItemsPerPage = 15;
 constexpr int kPauseMilliseconds = 500;
 
 std::function<void(const ListingPageFailure&)>& PageFailureObserver() {
@@ -43,27 +44,27 @@ Text FetchListingPage(const Text& address, int pageNumber) {
   return page;
 }
 
-// The page with every "\r\n" pair and every tab removed; a lone CR or LF stays.
-Text WithoutLineBreaksAndTabs(std::string_view page) {
-  return ReplaceMany(page, "\r\n", "", {.find2 = "\t", .replacement2 = ""});
-}
-
 // The number of list pages for the announced works count: the smallest whole number not below
 // count / 15, reached through 32-bit floats as the globals hold it.
 void CountPages() {
-  gPageQuotient = static_cast<float>(static_cast<double>(gWorksCount) / kItemsPerPage);
+  gPageQuotient = static_cast<float>(static_cast<double>(gWorksCount) / kItemsPerListPage);
   const int whole = FloorInteger(static_cast<double>(gPageQuotient));
   gPageCount = static_cast<float>(whole) == gPageQuotient ? static_cast<float>(whole)
                                                           : static_cast<float>(whole + 1);
 }
 
-// Fills the four arrays from gListPage; each extraction empties its array first.
+// Fills the four arrays from gListPage, one pass over the page each; each extraction empties its
+// array first.
 void ExtractListItems() {
-  ExtractAllBetween(gListPage, "title\": \"", "\"", gTitles);
-  const Text songPagePrefix = ServiceAddress("/play?s=");
-  ExtractAllBetween(gListPage, "shareid\": \"", "\"", gShareUrls, {.prefix = songPagePrefix});
-  ExtractAllBetween(gListPage, "coment_count\": ", ",", gCommentCounts);
-  ExtractAllBetween(gListPage, "play_count\": ", ",", gPlayCounts);
+  const auto extract = [](const MarkerPair& markers, TextArray& items,
+                          const ExtractAllBetweenOptions& options = {}) {
+    ExtractAllBetween(gListPage, markers.left, markers.right, items, options);
+  };
+  extract(kListTitleMarkers, gTitles);
+  const Text songPagePrefix = SongPagePrefix();
+  extract(kListShareIdMarkers, gShareUrls, {.prefix = songPagePrefix});
+  extract(kListCommentsMarkers, gCommentCounts);
+  extract(kListPlaysMarkers, gPlayCounts);
 }
 
 // Appends one grid row per title of the current list page, counting the rows in the caption.
@@ -87,7 +88,6 @@ void AddRowsOfPage(Toolkit& toolkit) {
 void ListUserSongs() {
   const FlowGuard flow;
   if (flow.Refused()) return;
-  static const Text kWorksMarker = Gbk("id=\"ugc\">作品 ");
   static const Text kLoading = Gbk("正在载入歌曲目录，请等待...");
   static const Text kDone = Gbk("载入完成，共载入歌曲 ");
   static const Text kSongs = Gbk(" 首");
@@ -95,10 +95,9 @@ void ListUserSongs() {
 
   toolkit.GridSetRowCount(1);
   const Text userId = toolkit.ReadEditText(kUserIdBox);
-  gProfilePage =
-      WithoutLineBreaksAndTabs(FetchListingPage(ServiceAddress("/personal?uid=" + userId), 0));
-  gProfileTitle = ExtractBetween(gProfilePage, "<title>", "</title>");
-  gWorksCount = ParseInteger(ExtractBetween(gProfilePage, kWorksMarker, "<"));
+  gProfilePage = PageWithoutBreaks(FetchListingPage(ProfilePageAddress(userId), 0));
+  gProfileTitle = ReadProfileTitle(gProfilePage);
+  gWorksCount = ReadWorksCount(gProfilePage);
   CountPages();
   toolkit.SetCaption(kLoading);
   toolkit.DelayWithEvents(kPauseMilliseconds);
@@ -107,10 +106,8 @@ void ListUserSongs() {
   for (gPageIndex = 1; gPageIndex <= pages; ++gPageIndex) {
     if (StopRequested()) return;
     // The user id is read again for each page.
-    const Text listAddress = ServiceAddress(
-        "/cgi/fcgi-bin/sgr_ugc_get_homepage?type=get_ugc&start=" + FormatAsText(gPageIndex) +
-        "&num=15&share_uid=" + toolkit.ReadEditText(kUserIdBox));
-    gListPage = WithoutLineBreaksAndTabs(FetchListingPage(listAddress, gPageIndex));
+    const Text listAddress = ListPageAddress(gPageIndex, toolkit.ReadEditText(kUserIdBox));
+    gListPage = PageWithoutBreaks(FetchListingPage(listAddress, gPageIndex));
     ExtractListItems();
     AddRowsOfPage(toolkit);
   }

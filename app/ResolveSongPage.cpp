@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "fetch/FetchPage.h"
 #include "platform/toolkit/Toolkit.h"
-#include "text/Markers.h"
+#include "service/Pages.h"
 
 namespace singrove {
 
@@ -17,8 +17,8 @@ void ResolveSongPage() {
   const Text address =
       row >= 0 ? toolkit.GridCellText(row, 1) : toolkit.ReadEditText(kSongAddressBox);
   gSongPage = FetchPage(address);
-  gSongTitle = ExtractBetween(gSongPage, "<title>", "- Singrove");
-  gPlayUrl = ExtractBetween(gSongPage, "playurl\":\"", "\"");
+  gSongTitle = ReadSongTitle(gSongPage);
+  gPlayUrl = ReadPlayUrl(gSongPage);
 }
 
 void OnGridLeftPress() {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/ArchiveCommand.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
@@ -13,6 +14,10 @@ namespace {
 
 int RunCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                const CommandLineOptions& options) {
+  // The archive runs on the archive engine, not on the window's flows: its arguments are its own.
+  if (!arguments.empty() && arguments.front() == "archive") {
+    return RunArchiveCommand(arguments.subspan(1), out, err, options.errIsTerminal);
+  }
   const ParsedArguments parsed = ParseArguments(arguments);
   const Invocation& invocation = parsed.invocation;
   if (!parsed.error.empty()) {

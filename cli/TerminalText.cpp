@@ -1,6 +1,6 @@
 #include "cli/TerminalText.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "platform/codepage/Utf8Text.h"
@@ -24,21 +24,8 @@ bool ArgumentText(std::string_view utf8, Text* text) {
 std::string ValidUtf8(std::string_view bytes) { return ReplaceInvalidUtf8(bytes); }
 
 std::string JsonString(std::string_view utf8) {
-  std::string quoted = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20) {
-      char escape[7];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(byte));
-      quoted += escape;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
+  return nlohmann::json(std::string(utf8))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace singrove

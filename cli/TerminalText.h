@@ -20,8 +20,9 @@ bool ArgumentText(std::string_view utf8, Text* text);
 // messages.
 std::string ValidUtf8(std::string_view bytes);
 
-// A JSON string literal of UTF-8 text, quotes included: '"' and '\' escaped, control characters
-// as \u00XX, everything else as it stands.
+// A JSON string literal of UTF-8 text, quotes included, as nlohmann-json writes it: '"' and '\'
+// escaped, control characters as \n, \t and the like or \u00XX, everything else as it stands;
+// bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(std::string_view utf8);
 
 }  // namespace singrove

@@ -14,11 +14,13 @@ std::uint64_t LargeAudioWord(std::uint64_t index) {
 
 }  // namespace
 
-void FillLargeAudio(std::uint64_t offset, std::span<unsigned char> out) {
-  std::uint64_t word = LargeAudioWord(offset / 8);
+void FillLargeAudio(std::uint64_t offset, std::span<unsigned char> out, int seed) {
+  // Each seed starts at a word of its own, far beyond the words of any other audio.
+  const std::uint64_t first = static_cast<std::uint64_t>(seed) << 40;
+  std::uint64_t word = LargeAudioWord(first + offset / 8);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const std::uint64_t position = offset + i;
-    if (position % 8 == 0) word = LargeAudioWord(position / 8);
+    if (position % 8 == 0) word = LargeAudioWord(first + position / 8);
     out[i] = static_cast<unsigned char>(word >> (8 * (position % 8)));
   }
 }

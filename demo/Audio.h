@@ -13,7 +13,8 @@ std::span<const unsigned char> ToneAudio();
 inline constexpr std::uint64_t kLargeAudioSize = std::uint64_t{256} << 20;
 
 // Writes the large audio's bytes from `offset` on into `out`; the same offset always gives the
-// same bytes, so a reader can check any part of a download.
-void FillLargeAudio(std::uint64_t offset, std::span<unsigned char> out);
+// same bytes, so a reader can check any part of a download. Each seed gives an audio of its own;
+// seed 0 is that of user 10002.
+void FillLargeAudio(std::uint64_t offset, std::span<unsigned char> out, int seed = 0);
 
 }  // namespace singrove::demo

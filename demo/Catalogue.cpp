@@ -11,6 +11,7 @@ namespace {
 constexpr std::array kUsers = {
     DemoUser{.uid = "10000", .name = "安静的听众", .worksCount = 0},
     DemoUser{.uid = "10002", .name = "测试专用", .worksCount = 2},
+    DemoUser{.uid = "10008", .name = "八首大歌", .worksCount = 8},
     DemoUser{.uid = "10015", .name = "十五首", .worksCount = 15},
     DemoUser{.uid = "10016", .name = "十六首", .worksCount = 16},
     DemoUser{.uid = "10037", .name = "林小满", .worksCount = 37},
@@ -76,6 +77,7 @@ std::string TitleOf(const DemoUser& user, int k) {
   const auto index = static_cast<std::size_t>(k - 1);
   if (user.uid == "10037") return std::string(kVariedTitles[index]);
   if (user.uid == "10002") return std::string(kTestTitles[index]);
+  if (user.uid == kLargeUserId) return "大文件 #" + std::to_string(k);
   return std::string(kCommonTitles[index % kCommonTitles.size()]) + " #" + std::to_string(k);
 }
 
@@ -105,6 +107,10 @@ DemoWork WorkOf(const DemoUser& user, int k) {
   };
   if (work.shareId == kLargeAudioShareId) work.audio = AudioKind::kLarge;
   if (work.shareId == kMissingAudioShareId) work.audio = AudioKind::kMissing;
+  if (user.uid == kLargeUserId) {
+    work.audio = AudioKind::kLarge;
+    work.largeAudioSeed = k;
+  }
   return work;
 }
 

@@ -17,6 +17,7 @@ struct DemoWork {
   int commentCount = 0;
   int playCount = 0;
   AudioKind audio = AudioKind::kTone;
+  int largeAudioSeed = 0;  // which of the large audios (kLarge): each seed gives other bytes
 };
 
 // A demo user: the id typed into the window, the name on the profile page, the number of works.
@@ -29,6 +30,9 @@ struct DemoUser {
 // The songs of user 10002: one whose audio is 256 MiB, one whose audio answers 404.
 inline constexpr std::string_view kLargeAudioShareId = "u10002w0001";
 inline constexpr std::string_view kMissingAudioShareId = "u10002w0002";
+
+// User 10008 has eight songs of 256 MiB each, every one with bytes of its own (benchmarks).
+inline constexpr std::string_view kLargeUserId = "10008";
 
 // Every demo user.
 std::span<const DemoUser> DemoUsers();

@@ -76,14 +76,14 @@ void ServeSongPage(const RunningService& running, const httplib::Request& reques
   response.set_content(*page, kHtml);
 }
 
-void ServeLargeAudio(const RunningService& running, httplib::Response& response) {
+void ServeLargeAudio(const RunningService& running, int seed, httplib::Response& response) {
   response.set_content_provider(
       static_cast<std::size_t>(demo::kLargeAudioSize), kAudio,
-      [&running](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+      [&running, seed](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         if (running.stopping) return false;
         std::array<unsigned char, 64 * 1024> chunk;
         const std::size_t size = std::min(length, chunk.size());
-        demo::FillLargeAudio(offset, {chunk.data(), size});
+        demo::FillLargeAudio(offset, {chunk.data(), size}, seed);
         return sink.write(reinterpret_cast<const char*>(chunk.data()), size);
       });
 }
@@ -97,7 +97,7 @@ void ServeAudio(const RunningService& running, const httplib::Request& request,
     return;
   }
   if (work->audio == demo::AudioKind::kLarge) {
-    ServeLargeAudio(running, response);
+    ServeLargeAudio(running, work->largeAudioSeed, response);
     return;
   }
   const std::span<const unsigned char> tone = demo::ToneAudio();

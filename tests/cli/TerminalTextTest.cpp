@@ -77,9 +77,10 @@ TEST(JsonString, EscapesQuotesBackslashesAndControlCharacters) {
       {"Say \\", R"("Say \\")"},
       {"a \"b\"", R"("a \"b\"")"},
       {std::string("nul\0", 4), R"("nul\u0000")"},
-      {"\x01\x1F\n\r\t", R"("\u0001\u001f\u000a\u000d\u0009")"},
+      {"\x01\x1F\n\r\t", R"("\u0001\u001f\n\r\t")"},
       {"\x7F /<>", "\"\x7F /<>\""},
       {"晚风 \xEF\xBF\xBD", "\"晚风 \xEF\xBF\xBD\""},
+      {"GBK \xC4\xE3", "\"GBK \xEF\xBF\xBD\xEF\xBF\xBD\""},  // a byte that is not UTF-8 cannot stand in JSON
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JsonString(c.utf8), c.json) << c.json;

@@ -294,6 +294,30 @@ TEST(DemoServiceTest, LargeAudioStreamsAllItsDeterministicBytes) {
   EXPECT_TRUE(same);
 }
 
+TEST(DemoServiceTest, TheLargeUsersAudiosDifferAndAnswerARangeWithItsBytes) {
+  const demo::DemoUser* user = demo::FindDemoUser(demo::kLargeUserId);
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(user->worksCount, 8);
+  httplib::Client client(Service().BaseUrl());
+  constexpr std::uint64_t kFrom = demo::kLargeAudioSize - 100;
+  std::set<std::string> tails;
+  for (int k = 1; k <= user->worksCount; ++k) {
+    const demo::DemoWork work = demo::WorkOf(*user, k);
+    EXPECT_EQ(work.audio, demo::AudioKind::kLarge);
+    const httplib::Result result =
+        client.Get(AudioPathOf(work.shareId), {{"Range", "bytes=" + std::to_string(kFrom) + "-"}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 206);
+    EXPECT_EQ(result->get_header_value("Content-Range"),
+              "bytes " + std::to_string(kFrom) + "-268435455/268435456");
+    std::vector<unsigned char> expected(100);
+    demo::FillLargeAudio(kFrom, expected, k);
+    EXPECT_EQ(result->body, std::string(expected.begin(), expected.end()));
+    tails.insert(result->body);
+  }
+  EXPECT_EQ(tails.size(), 8u);
+}
+
 TEST(DemoServiceTest, MissingAndUnknownAudioAnswer404) {
   for (const std::string& path :
        {AudioPathOf(demo::kMissingAudioShareId), std::string("/audio/u99999w0001.m4a"),

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace singrove::archive {
+
+// The index of an archive folder: DIR/singrove-archive.jsonl, JSON Lines, one object per line.
+// A later line for the same share id supersedes the earlier ones.
+inline constexpr std::string_view kIndexFileName = "singrove-archive.jsonl";
+
+// How a recording last ended.
+enum class EntryStatus { kSaved, kFailed, kGone };
+
+// "saved", "failed", "gone".
+std::string_view StatusName(EntryStatus status);
+
+// One line of the index. Texts are UTF-8.
+struct IndexEntry {
+  std::string uid;
+  std::string shareId;
+  std::string songPage;  // the song page's address
+  std::string title;     // as the list record gives it
+  std::int64_t comments = 0;
+  std::int64_t plays = 0;
+  std::string file;         // the file's name in the folder
+  std::uint64_t bytes = 0;  // the file's size
+  std::string sha256;       // of the file, hex; "" when there is no file
+  EntryStatus status = EntryStatus::kFailed;
+  std::string reason;  // why it failed, "untagged" for a saved file left without tags, or ""
+  std::string at;      // when it ended, UTC, ISO 8601 ("2026-12-12T15:20:00Z")
+  // Of an unfinished download: the ETag or Last-Modified date of the audio its partial file holds
+  // the start of, so that a resume asks for the rest of that same audio (If-Range). The line
+  // carries it only when it is known.
+  std::string validator;
+};
+
+// What an index file holds.
+struct IndexContents {
+  std::vector<IndexEntry> entries;  // the latest line of each share id, in order of first line
+  std::size_t unreadLines = 0;      // lines that are no entry (a torn last line after a power cut)
+};
+
+// Reads the index file; an absent file is an empty index.
+IndexContents ReadIndex(const std::filesystem::path& file);
+
+// One entry as its line, without the line end.
+std::string IndexLine(const IndexEntry& entry);
+
+// The time now, UTC, ISO 8601 to the second.
+std::string UtcNow();
+
+// Appends entries to an index file, each line written and flushed to the disk before Append
+// returns. A torn last line left by an earlier run stays on its own line, which readers skip.
+class IndexWriter {
+ public:
+  IndexWriter() = default;
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  // Opens (creates) the file for appending; false when it cannot.
+  bool Open(const std::filesystem::path& file);
+  // Appends the entry's line; false when it could not be written whole and flushed.
+  bool Append(const IndexEntry& entry);
+
+ private:
+  int descriptor_ = -1;
+};
+
+}  // namespace singrove::archive

@@ -1,0 +1,103 @@
+// The index of an archive folder: later lines supersede earlier ones, a torn last line is skipped
+// and does not spoil the next line written.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "archive/ArchiveIndex.h"
+#include "tests/cli/CliRun.h"
+
+namespace singrove::archive {
+namespace {
+
+IndexEntry Entry(std::string shareId, EntryStatus status, std::string file = "a.m4a") {
+  IndexEntry entry;
+  entry.uid = "10037";
+  entry.shareId = std::move(shareId);
+  entry.title = "晚风 \"x\"\n";
+  entry.file = std::move(file);
+  entry.bytes = 5;
+  entry.status = status;
+  entry.at = UtcNow();
+  return entry;
+}
+
+TEST(ArchiveIndex, WritesEveryFieldAsJsonLines) {
+  IndexEntry entry = Entry("s1", EntryStatus::kSaved);
+  entry.songPage = "http://h/play?s=s1";
+  entry.comments = 3;
+  entry.plays = 4;
+  entry.sha256 = "ab";
+  entry.reason = "untagged";
+  const nlohmann::json json = nlohmann::json::parse(IndexLine(entry));
+  EXPECT_EQ(json.size(), 12u);
+  EXPECT_EQ(json["uid"], "10037");
+  EXPECT_EQ(json["shareId"], "s1");
+  EXPECT_EQ(json["songPage"], "http://h/play?s=s1");
+  EXPECT_EQ(json["title"], "晚风 \"x\"\n");
+  EXPECT_EQ(json["comments"], 3);
+  EXPECT_EQ(json["plays"], 4);
+  EXPECT_EQ(json["file"], "a.m4a");
+  EXPECT_EQ(json["bytes"], 5);
+  EXPECT_EQ(json["sha256"], "ab");
+  EXPECT_EQ(json["status"], "saved");
+  EXPECT_EQ(json["reason"], "untagged");
+  EXPECT_FALSE(json.contains("validator"));
+  const std::string at = json["at"];
+  EXPECT_EQ(at.size(), 20u);
+  EXPECT_EQ(at.back(), 'Z');
+  EXPECT_EQ(IndexLine(entry).find('\n'), std::string::npos);
+}
+
+TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
+  test::TemporaryFolder folder;
+  const auto file = folder.Path() / kIndexFileName;
+  {
+    IndexWriter writer;
+    ASSERT_TRUE(writer.Open(file));
+    IndexEntry unfinished = Entry("s1", EntryStatus::kFailed);
+    unfinished.validator = "\"etag\"";
+    ASSERT_TRUE(writer.Append(unfinished));
+    EXPECT_EQ(ReadIndex(file).entries.at(0).validator, "\"etag\"");
+    ASSERT_TRUE(writer.Append(Entry("s2", EntryStatus::kSaved, "b.m4a")));
+    ASSERT_TRUE(writer.Append(Entry("s1", EntryStatus::kSaved, "c.m4a")));
+  }
+  // A power cut in the middle of the next line.
+  const std::string torn = IndexLine(Entry("s3", EntryStatus::kSaved)).substr(0, 30);
+  std::ofstream(file, std::ios::app) << torn;
+
+  IndexContents contents = ReadIndex(file);
+  ASSERT_EQ(contents.entries.size(), 2u);
+  EXPECT_EQ(contents.unreadLines, 1u);
+  EXPECT_EQ(contents.entries[0].shareId, "s1");
+  EXPECT_EQ(contents.entries[0].status, EntryStatus::kSaved);
+  EXPECT_EQ(contents.entries[0].file, "c.m4a");
+  EXPECT_EQ(contents.entries[0].title, "晚风 \"x\"\n");
+  EXPECT_EQ(contents.entries[1].file, "b.m4a");
+
+  // The next run writes on after the torn line, which stays unread.
+  {
+    IndexWriter writer;
+    ASSERT_TRUE(writer.Open(file));
+    ASSERT_TRUE(writer.Append(Entry("s3", EntryStatus::kGone)));
+  }
+  contents = ReadIndex(file);
+  ASSERT_EQ(contents.entries.size(), 3u);
+  EXPECT_EQ(contents.entries[2].validator, "");
+  EXPECT_EQ(contents.unreadLines, 1u);
+  EXPECT_EQ(contents.entries[2].status, EntryStatus::kGone);
+}
+
+TEST(ArchiveIndex, AnAbsentOrForeignFileIsAnEmptyIndex) {
+  test::TemporaryFolder folder;
+  EXPECT_TRUE(ReadIndex(folder.Path() / kIndexFileName).entries.empty());
+  std::ofstream(folder.Path() / "x")
+      << "[1,2]\n{\"shareId\":\"s\"}\n{\"status\":\"saved\"}\nnot json\n";
+  const IndexContents contents = ReadIndex(folder.Path() / "x");
+  EXPECT_TRUE(contents.entries.empty());
+  EXPECT_EQ(contents.unreadLines, 4u);
+}
+
+}  // namespace
+}  // namespace singrove::archive
