@@ -49,6 +49,12 @@ bool IsTypableUserId(std::string_view userId) {
   return true;
 }
 
+// The path an argument names: its text is UTF-8 on every system (a narrow path would be read in
+// the system's code page on Windows).
+std::filesystem::path PathOfUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // A path as UTF-8 for messages.
 std::string PathText(const std::filesystem::path& path) {
   const std::u8string utf8 = path.u8string();
@@ -177,8 +183,7 @@ int RunSave(const Invocation& invocation, std::ostream& out, std::ostream& err) 
           refusal = request.refusal;
           return std::nullopt;
         }
-        path = invocation.outputFile ? std::filesystem::path(*invocation.outputFile)
-                                     : request.fileName;
+        path = invocation.outputFile ? PathOfUtf8(*invocation.outputFile) : request.fileName;
         return path;
       });
   CaptionLine captionLine(err, false);

@@ -21,10 +21,12 @@ function(singrove_library name)
   singrove_warnings(singrove_${name})
 endfunction()
 
-# Declares a GoogleTest suite: add_singrove_test(name SOURCES ... [DEPS ...] [TIMEOUT seconds]).
-# Every test of the suite is registered with CTest under its own name; TIMEOUT bounds each one.
+# Declares a GoogleTest suite:
+# add_singrove_test(name SOURCES ... [DEPS ...] [TIMEOUT seconds] [FILTER gtest-filter]).
+# Every test of the suite is registered with CTest under its own name; TIMEOUT bounds each one;
+# FILTER leaves out the tests it excludes.
 function(add_singrove_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   singrove_warnings(${name})
@@ -32,5 +34,13 @@ function(add_singrove_test name)
   if(ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # A cross-built suite lists its tests when CTest runs, not while it builds.
+  set(discovery "")
+  if(ARG_FILTER)
+    list(APPEND discovery TEST_FILTER ${ARG_FILTER})
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND discovery DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery} PROPERTIES ${properties})
 endfunction()

@@ -8,7 +8,7 @@ namespace singrove {
 // (a test that fails at a chosen call wraps the real layer this way).
 class ForwardingHttpApi : public HttpApi {
  public:
-  explicit ForwardingHttpApi(HttpApi& inner = CurlHttpApi()) : inner_(inner) {}
+  explicit ForwardingHttpApi(HttpApi& inner = SystemHttpApi()) : inner_(inner) {}
 
   bool CheckPlatform() override { return inner_.CheckPlatform(); }
   bool CrackUrl(std::u16string_view url, UrlComponents& components) override {

@@ -8,7 +8,7 @@ thread_local HttpApi* gHttpApiOverride = nullptr;
 }  // namespace
 
 HttpApi& CurrentHttpApi() {
-  return gHttpApiOverride ? *gHttpApiOverride : CurlHttpApi();
+  return gHttpApiOverride ? *gHttpApiOverride : SystemHttpApi();
 }
 
 ScopedHttpApi::ScopedHttpApi(HttpApi* api) : previous_(gHttpApiOverride) {

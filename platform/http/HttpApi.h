@@ -102,8 +102,11 @@ class HttpApi {
   virtual void CloseHandle(HttpHandle handle) = 0;
 };
 
-// The layer in use on this thread: the one a ScopedHttpApi put in place, else CurlHttpApi().
+// The layer in use on this thread: the one a ScopedHttpApi put in place, else SystemHttpApi().
 HttpApi& CurrentHttpApi();
+
+// The layer of this build: libcurl (CurlHttpApi), or WinHTTP itself in the Windows program.
+HttpApi& SystemHttpApi();
 
 // The layer on libcurl, the default.
 HttpApi& CurlHttpApi();

@@ -1,7 +1,5 @@
 #include "platform/http/UrlSyntax.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 namespace singrove {
@@ -34,6 +32,13 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+// True for the characters of Unicode's White_Space property.
+bool IsUnicodeSpace(char16_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
 // A port of 1 to 65535 written in decimal digits.
 bool ParsePort(std::u16string_view digits, std::uint16_t& port) {
   if (digits.empty() || digits.size() > 5) return false;
@@ -52,7 +57,7 @@ bool ParsePort(std::u16string_view digits, std::uint16_t& port) {
 bool HoldsUnsafeCharacter(std::u16string_view text) {
   for (char16_t c : text) {
     if (c <= 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-    if (u_isUWhiteSpace(c)) return true;
+    if (IsUnicodeSpace(c)) return true;
   }
   return false;
 }

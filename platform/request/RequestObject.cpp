@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "platform/request/CurlRequestObject.h"
-
 namespace singrove {
 namespace {
 
@@ -16,7 +14,7 @@ RequestObjectFactory& InstalledFactory() {
 
 std::unique_ptr<RequestObject> CreateRequestObject() {
   if (const auto& factory = InstalledFactory()) return factory();
-  return CurlRequestObject::Create();
+  return CreateSystemRequestObject();
 }
 
 void InstallRequestObjectFactory(RequestObjectFactory factory) {

@@ -81,9 +81,13 @@ class RequestObject {
 // Makes request objects; returns null when no object can be made.
 using RequestObjectFactory = std::function<std::unique_ptr<RequestObject>()>;
 
-// A new request object from the installed factory (by default the libcurl object); null when it
+// A new request object from the installed factory (by default the system's); null when it
 // cannot be made.
 std::unique_ptr<RequestObject> CreateRequestObject();
+
+// A new request object of this build: on libcurl, or on WinHTTP in the Windows program; null
+// when it cannot be made.
+std::unique_ptr<RequestObject> CreateSystemRequestObject();
 
 // Replaces the factory that CreateRequestObject uses; an empty function restores the default.
 void InstallRequestObjectFactory(RequestObjectFactory factory);

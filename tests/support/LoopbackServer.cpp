@@ -1,11 +1,6 @@
 #include "tests/support/LoopbackServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/Sockets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,7 +56,7 @@ class SocketReader {
  private:
   bool Fill() {
     char chunk[65536];
-    const ssize_t got = ::recv(socket_, chunk, sizeof chunk, 0);
+    const long got = ReceiveSome(socket_, chunk, sizeof chunk);
     if (got <= 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(got));
     return true;
@@ -118,7 +113,7 @@ std::string RecordedRequest::HeaderValue(std::string_view name) const {
 
 bool Connection::Send(std::string_view bytes) {
   while (!closed_ && !bytes.empty()) {
-    const ssize_t sent = ::send(socket_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const long sent = SendSome(socket_, bytes.data(), bytes.size());
     if (sent <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
@@ -128,7 +123,7 @@ bool Connection::Send(std::string_view bytes) {
 void Connection::Close() {
   if (closed_) return;
   closed_ = true;
-  ::shutdown(socket_, SHUT_RDWR);
+  ShutdownSocket(socket_);
 }
 
 void Connection::Hold(std::chrono::milliseconds most) {
@@ -142,20 +137,8 @@ int HeldConnections() {
 }
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener_ < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 64) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(listener_);
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(&port_);
+  if (listener_ < 0) throw std::runtime_error("cannot listen on 127.0.0.1");
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -163,12 +146,12 @@ LoopbackServer::~LoopbackServer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
-    for (int socket : openSockets_) ::shutdown(socket, SHUT_RDWR);
+    for (int socket : openSockets_) ShutdownSocket(socket);
   }
   stopped_.notify_all();
-  ::shutdown(listener_, SHUT_RDWR);
+  ShutdownSocket(listener_);
   acceptor_.join();
-  ::close(listener_);
+  CloseSocket(listener_);
   for (auto& worker : workers_) worker.join();
 }
 
@@ -183,16 +166,15 @@ std::vector<RecordedRequest> LoopbackServer::Requests() const {
 
 void LoopbackServer::AcceptLoop() {
   for (;;) {
-    pollfd waiting{listener_, POLLIN, 0};
-    if (::poll(&waiting, 1, 100) < 0 || stopping_) return;
-    if (!(waiting.revents & POLLIN)) continue;
-    const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    bool failed = false;
+    const bool readable = WaitReadable(listener_, 100, &failed);
+    if (failed || stopping_) return;
+    if (!readable) continue;
+    const int socket = AcceptConnection(listener_);
     if (socket < 0) continue;
-    const int noDelay = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     std::lock_guard lock(mutex_);
     if (stopping_) {
-      ::close(socket);
+      CloseSocket(socket);
       return;
     }
     openSockets_.push_back(socket);
@@ -213,7 +195,7 @@ void LoopbackServer::Serve(int socket, int number) {
   }
   std::lock_guard lock(mutex_);
   std::erase(openSockets_, socket);
-  ::close(socket);
+  CloseSocket(socket);
 }
 
 void LoopbackServer::Record(const RecordedRequest& request) {

@@ -1,0 +1,63 @@
+# The backends of the Windows program: the system's own code pages, WinHTTP, files and (in
+# toolkit/win32) Win32 controls; PCRE2 built from Debian's sources. Each library has the name and
+# the interface of its Linux counterpart, so the layers above build unchanged.
+find_library(SINGROVE_PCRE2_16 NAMES pcre2-16 REQUIRED)
+find_path(SINGROVE_PCRE2_INCLUDE pcre2.h REQUIRED)
+add_library(singrove_pcre2 INTERFACE)
+target_include_directories(singrove_pcre2 INTERFACE ${SINGROVE_PCRE2_INCLUDE})
+target_link_libraries(singrove_pcre2 INTERFACE ${SINGROVE_PCRE2_16})
+target_compile_definitions(singrove_pcre2 INTERFACE PCRE2_STATIC)
+
+singrove_library(codepage
+  SOURCES codepage/win32/WindowsCodePages.cpp codepage/win32/CharsetCodePages.cpp
+          codepage/win32/Cp936Windows.cpp codepage/win32/CharsetDecoderWindows.cpp
+          codepage/win32/Utf8TextWindows.cpp)
+
+singrove_library(regexp SOURCES regexp/RegExp.cpp DEPS singrove_pcre2)
+
+# What the WinHTTP backends share: handles and calls that wait off the window's thread.
+singrove_library(winhttp
+  SOURCES winhttp/BlockingCall.cpp
+  DEPS singrove::events Threads::Threads winhttp)
+
+singrove_library(http
+  SOURCES http/HttpApi.cpp http/UrlSyntax.cpp http/winhttp/WinHttpApi.cpp
+  DEPS singrove::winhttp)
+
+# The transfer engine's vocabulary of results, which the request object reports in.
+singrove_library(net SOURCES net/Describe.cpp)
+
+singrove_library(request
+  SOURCES request/RequestObject.cpp request/winhttp/WinHttpRequestObject.cpp
+  DEPS singrove::winhttp singrove::codepage singrove::net)
+target_link_libraries(singrove_request PRIVATE singrove_http)
+
+singrove_library(files
+  SOURCES files/win32/DesktopFolderWindows.cpp files/win32/ReplacementFileWindows.cpp
+          files/FileNames.cpp files/WriteWholeFile.cpp
+  DEPS singrove::events singrove::text singrove::codepage shell32 ole32 uuid)
+
+singrove_library(terminal
+  SOURCES terminal/win32/TerminalWindows.cpp
+  DEPS singrove::codepage shell32)
+
+singrove_library(toolkit
+  SOURCES toolkit/Toolkit.cpp
+  DEPS singrove::events singrove::text)
+
+singrove_library(toolkit_headless
+  SOURCES toolkit/headless/HeadlessToolkit.cpp
+  DEPS singrove::toolkit)
+
+singrove_library(toolkit_win32
+  SOURCES toolkit/win32/Win32Toolkit.cpp
+  DEPS singrove::toolkit singrove::codepage comctl32 comdlg32 gdi32 user32)
+
+# TagLib, static, for the tags the archive writes into saved files.
+find_library(SINGROVE_TAGLIB NAMES tag REQUIRED)
+find_path(SINGROVE_TAGLIB_INCLUDE taglib/tag.h REQUIRED)
+add_library(singrove_taglib INTERFACE)
+target_include_directories(singrove_taglib SYSTEM INTERFACE ${SINGROVE_TAGLIB_INCLUDE}
+                           ${SINGROVE_TAGLIB_INCLUDE}/taglib)
+target_link_libraries(singrove_taglib INTERFACE ${SINGROVE_TAGLIB})
+target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)

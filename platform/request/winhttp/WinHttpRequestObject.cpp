@@ -1,0 +1,471 @@
+#include "platform/request/winhttp/WinHttpRequestObject.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <limits>
+
+#include "platform/codepage/Cp936.h"
+#include "platform/events/EventHook.h"
+#include "platform/http/HttpApi.h"
+#include "platform/http/UrlSyntax.h"
+#include "platform/winhttp/BlockingCall.h"
+#include "platform/winhttp/WinHttpHandle.h"
+
+namespace singrove {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using win32::ResultWhileHandlingEvents;
+using win32::SystemString;
+using win32::WinHttpHandle;
+
+// The largest body an exchange holds in memory; a longer one fails the exchange.
+constexpr std::uint64_t kMostBodyBytes = std::uint64_t{4} << 30;
+// A body that averages fewer bytes a second than this over a whole receive timeout has stalled.
+constexpr std::uint64_t kLeastBytesPerSecond = 1024;
+constexpr DWORD kReadPieceBytes = 64 * 1024;
+
+bool IsToken(std::string_view text) {
+  constexpr std::string_view kSigns = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::ranges::all_of(text, [kSigns](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           kSigns.find(c) != std::string_view::npos;
+  });
+}
+
+bool BreaksLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool SameHeaderName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::u16string Wide(std::string_view gbk) { return GbkToUtf16(gbk); }
+
+DWORD SystemTimeout(int ms) { return ms <= 0 ? 0 : static_cast<DWORD>(ms); }
+
+// The address split as WinHTTP sees it.
+struct Address {
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring object;
+  bool secure = false;
+};
+
+std::optional<Address> CrackAddress(const std::u16string& url) {
+  UrlComponents checked;
+  if (!ParseHttpUrl(url, checked)) return std::nullopt;
+  const std::wstring address = SystemString(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(address.c_str(), static_cast<DWORD>(address.size()), 0, &parts)) {
+    return std::nullopt;
+  }
+  Address result;
+  result.host.assign(parts.lpszHostName, parts.dwHostNameLength);
+  result.port = parts.nPort;
+  result.secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+  if (parts.dwUrlPathLength > 0) result.object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (parts.dwExtraInfoLength > 0) {
+    // The fragment stays with the client, as browsers and the system's object keep it.
+    std::wstring extra(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+    extra.resize(std::min(extra.size(), extra.find(L'#')));
+    result.object += extra;
+  }
+  if (result.object.empty() || result.object.front() != L'/') result.object.insert(0, L"/");
+  return result;
+}
+
+// The response's raw header text as UTF-16; "" when it cannot be read.
+std::u16string RawHeaders(HINTERNET request) {
+  DWORD length = 0;
+  WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                      nullptr, &length, WINHTTP_NO_HEADER_INDEX);
+  if (length == 0) return {};
+  std::u16string text(length / sizeof(char16_t) + 1, u'\0');
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                           text.data(), &length, WINHTTP_NO_HEADER_INDEX)) {
+    return {};
+  }
+  text.resize(length / sizeof(char16_t));
+  return text;
+}
+
+// The header lines without the status line and without the empty line that ends them.
+Text HeaderLines(const std::u16string& raw) {
+  const std::size_t firstLineEnd = raw.find(u"\r\n");
+  if (firstLineEnd == std::u16string::npos) return {};
+  std::u16string lines = raw.substr(firstLineEnd + 2);
+  while (lines.size() >= 4 && lines.ends_with(u"\r\n\r\n")) lines.resize(lines.size() - 2);
+  if (lines == u"\r\n") lines.clear();
+  return Utf16ToGbk(lines);
+}
+
+std::optional<std::uint64_t> ContentLength(HINTERNET request) {
+  wchar_t value[32] = {};
+  DWORD length = sizeof value;
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                           value, &length, WINHTTP_NO_HEADER_INDEX)) {
+    return std::nullopt;
+  }
+  std::uint64_t number = 0;
+  for (const wchar_t* c = value; *c != 0; ++c) {
+    if (*c < L'0' || *c > L'9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint64_t>(*c - L'0');
+  }
+  return number;
+}
+
+// Tells a body that still flows from one that trickles: each whole receive timeout (and one
+// second more) must bring at least kLeastBytesPerSecond a second on average.
+class TrickleCheck {
+ public:
+  explicit TrickleCheck(int receiveMs)
+      : window_(receiveMs > 0 ? std::chrono::milliseconds(receiveMs) + std::chrono::seconds(1)
+                              : Clock::duration::zero()),
+        start_(Clock::now()) {}
+
+  // False once a window ended with too few bytes.
+  bool Count(std::uint64_t bytes) {
+    if (window_ == Clock::duration::zero()) return true;
+    received_ += bytes;
+    const Clock::time_point now = Clock::now();
+    if (now - start_ < window_) return true;
+    const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+    const bool flowing = received_ * 1000 >= kLeastBytesPerSecond * static_cast<std::uint64_t>(seconds);
+    start_ = now;
+    received_ = 0;
+    return flowing;
+  }
+
+ private:
+  Clock::duration window_;
+  Clock::time_point start_;
+  std::uint64_t received_ = 0;
+};
+
+struct Outcome {
+  Bytes body;
+  Text headers;
+  int status = 0;
+};
+
+using net::TransferOutcome;
+
+// What the system's last error says about a WinHTTP call that failed, in the engine's terms.
+TransferOutcome OutcomeOfLastError() {
+  switch (GetLastError()) {
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return TransferOutcome::kCouldNotResolve;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return TransferOutcome::kRefused;
+    case ERROR_WINHTTP_TIMEOUT:
+      return TransferOutcome::kTimedOut;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+      return TransferOutcome::kCutShort;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+      return TransferOutcome::kTls;
+    case ERROR_WINHTTP_OPERATION_CANCELLED:
+      return TransferOutcome::kCancelled;
+    case ERROR_WINHTTP_INVALID_URL:
+    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
+      return TransferOutcome::kBadAddress;
+    default:
+      return TransferOutcome::kFailed;
+  }
+}
+
+// One exchange from session to last body byte; std::nullopt when it did not complete.
+class Exchange {
+ public:
+  Exchange(const WinHttpRequestObject::Settings& settings,
+           const WinHttpRequestObject::Request& request)
+      : settings_(settings), request_(request) {}
+
+  std::optional<Outcome> Run(std::span<const unsigned char> body) {
+    if (StopRequested()) return Fail(TransferOutcome::kCancelled);
+    if (!OpenRequest() || !Configure()) return Fail(OutcomeOfLastError());
+    if (!SendAndReceive(body)) return Fail(OutcomeOfLastError());
+    Outcome outcome;
+    if (!ReadStatus(outcome)) return Fail(OutcomeOfLastError());
+    result_.head.status = outcome.status;
+    if (!ReadBody(outcome)) return std::nullopt;  // ReadBody says why
+    result_.outcome = TransferOutcome::kDone;
+    return outcome;
+  }
+
+  // How the exchange ended, in the engine's terms.
+  const net::TransferResult& Result() const { return result_; }
+
+ private:
+  bool OpenRequest() {
+    const std::optional<Address> address = CrackAddress(request_.url);
+    if (!address) return false;
+    const DWORD access = settings_.proxySetting == kProxySettingProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY
+                         : settings_.proxySetting == kProxySettingDefault
+                             ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
+                             : WINHTTP_ACCESS_TYPE_NO_PROXY;
+    const std::wstring proxy = SystemString(settings_.proxy);
+    session_ = WinHttpHandle(WinHttpOpen(L"Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)",
+                                         access, proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
+                                         WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session_) return false;
+    connection_ = WinHttpHandle(WinHttpConnect(session_.get(), address->host.c_str(), address->port, 0));
+    if (!connection_) return false;
+    const std::wstring method = SystemString(request_.method);
+    request_handle_ = WinHttpHandle(WinHttpOpenRequest(
+        connection_.get(), method.c_str(), address->object.c_str(), nullptr, WINHTTP_NO_REFERER,
+        WINHTTP_DEFAULT_ACCEPT_TYPES, address->secure ? WINHTTP_FLAG_SECURE : 0));
+    return static_cast<bool>(request_handle_);
+  }
+
+  bool Configure() {
+    HINTERNET request = request_handle_.get();
+    if (!WinHttpSetTimeouts(request, static_cast<int>(SystemTimeout(settings_.resolveMs)),
+                            static_cast<int>(SystemTimeout(settings_.connectMs)),
+                            static_cast<int>(SystemTimeout(settings_.sendMs)),
+                            static_cast<int>(SystemTimeout(settings_.receiveMs)))) {
+      return false;
+    }
+    DWORD cookiesOff = WINHTTP_DISABLE_COOKIES;
+    WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &cookiesOff, sizeof cookiesOff);
+    if (!settings_.followRedirects) {
+      DWORD redirectsOff = WINHTTP_DISABLE_REDIRECTS;
+      if (!WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &redirectsOff,
+                            sizeof redirectsOff)) {
+        return false;
+      }
+    }
+    // The request object's certificate flags are the system's security flags, value for value.
+    if (settings_.sslIgnoreFlags != 0) {
+      DWORD flags = static_cast<DWORD>(settings_.sslIgnoreFlags);
+      if (!WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags)) {
+        return false;
+      }
+    }
+    if (!SetCredentials(WINHTTP_AUTH_TARGET_SERVER, settings_.server) ||
+        !SetCredentials(WINHTTP_AUTH_TARGET_PROXY, settings_.proxyCredentials)) {
+      return false;
+    }
+    for (const auto& [name, value] : request_.headers) {
+      const std::wstring line = SystemString(Wide(name + ": " + value));
+      // An empty value with the replace flag removes the header, the system's own one included.
+      const DWORD flags = value.empty() ? WINHTTP_ADDREQ_FLAG_REPLACE
+                                        : WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE;
+      if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()), flags) &&
+          !value.empty()) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool SetCredentials(DWORD target, const std::optional<WinHttpRequestObject::Credentials>& credentials) {
+    if (!credentials) return true;
+    const std::wstring user = SystemString(credentials->user);
+    const std::wstring password = SystemString(credentials->password);
+    return WinHttpSetCredentials(request_handle_.get(), target, WINHTTP_AUTH_SCHEME_BASIC,
+                                 user.c_str(), password.c_str(), nullptr) != FALSE;
+  }
+
+  bool SendAndReceive(std::span<const unsigned char> body) {
+    if (body.size() > std::numeric_limits<DWORD>::max()) return false;
+    HINTERNET request = request_handle_.get();
+    const auto length = static_cast<DWORD>(body.size());
+    void* data = body.empty() ? nullptr : const_cast<unsigned char*>(body.data());
+    return ResultWhileHandlingEvents([&] {
+      return WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
+                                0) != FALSE &&
+             WinHttpReceiveResponse(request, nullptr) != FALSE;
+    });
+  }
+
+  // Records why the exchange ended early; false, for the step that stops.
+  bool Stop(TransferOutcome why) {
+    result_.outcome = why;
+    if (why == TransferOutcome::kTimedOut || why == TransferOutcome::kStalled) {
+      result_.limit = std::chrono::milliseconds(settings_.receiveMs > 0 ? settings_.receiveMs : 0);
+    }
+    return false;
+  }
+  std::nullopt_t Fail(TransferOutcome why) {
+    Stop(why);
+    return std::nullopt;
+  }
+
+  bool ReadStatus(Outcome& outcome) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (!WinHttpQueryHeaders(request_handle_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+      return false;
+    }
+    outcome.status = static_cast<int>(status);
+    outcome.headers = HeaderLines(RawHeaders(request_handle_.get()));
+    return true;
+  }
+
+  // Reads the body into the outcome or hands it to the sink piece by piece; false when it stops
+  // early, trickles, grows past what can be held, or comes short of its announced length.
+  bool ReadBody(Outcome& outcome) {
+    HINTERNET request = request_handle_.get();
+    const std::optional<std::uint64_t> announced = ContentLength(request);
+    if (!settings_.sink && announced && *announced > kMostBodyBytes) {
+      return Stop(TransferOutcome::kTooBig);
+    }
+    std::uint64_t received = 0;
+    TrickleCheck trickle(settings_.receiveMs);
+    Bytes piece(kReadPieceBytes);
+    for (;;) {
+      if (StopRequested()) return Stop(TransferOutcome::kCancelled);
+      DWORD count = 0;
+      const bool read = ResultWhileHandlingEvents([&] {
+        return WinHttpReadData(request, piece.data(), kReadPieceBytes, &count) != FALSE;
+      });
+      if (!read) return Stop(OutcomeOfLastError());
+      if (count == 0) break;
+      received += count;
+      result_.received = received;
+      if (!trickle.Count(count)) return Stop(TransferOutcome::kStalled);
+      if (settings_.sink) {
+        if (!settings_.sink(piece.data(), count)) {
+          return Stop(TransferOutcome::kSinkRefused);
+        }
+      } else {
+        if (received > kMostBodyBytes) return Stop(TransferOutcome::kTooBig);
+        outcome.body.insert(outcome.body.end(), piece.begin(), piece.begin() + count);
+      }
+    }
+    if (announced && *announced != received && request_.method != u"HEAD") {
+      return Stop(TransferOutcome::kCutShort);
+    }
+    return true;
+  }
+
+  const WinHttpRequestObject::Settings& settings_;
+  const WinHttpRequestObject::Request& request_;
+  // Released in reverse order: request, connection, session.
+  WinHttpHandle session_;
+  WinHttpHandle connection_;
+  WinHttpHandle request_handle_;
+  net::TransferResult result_;
+};
+
+}  // namespace
+
+bool WinHttpRequestObject::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) {
+  if (std::min({resolveMs, connectMs, sendMs, receiveMs}) < -1) return false;
+  settings_.resolveMs = resolveMs;
+  settings_.connectMs = connectMs;
+  settings_.sendMs = sendMs;
+  settings_.receiveMs = receiveMs;
+  return true;
+}
+
+bool WinHttpRequestObject::SetProxy(int setting, std::string_view proxy) {
+  if (setting == kProxySettingDefault || setting == kProxySettingDirect) {
+    settings_.proxySetting = setting;
+    settings_.proxy.clear();
+    return true;
+  }
+  if (setting != kProxySettingProxy || proxy.empty() || BreaksLine(proxy)) return false;
+  settings_.proxySetting = setting;
+  settings_.proxy = Wide(proxy);
+  return true;
+}
+
+bool WinHttpRequestObject::SetCredentials(std::string_view user, std::string_view password,
+                                          int flags) {
+  if (flags != kCredentialsForServer && flags != kCredentialsForProxy) return false;
+  if (BreaksLine(user) || BreaksLine(password)) return false;
+  auto& slot = flags == kCredentialsForProxy ? settings_.proxyCredentials : settings_.server;
+  if (user.empty()) {
+    slot.reset();
+  } else {
+    slot = Credentials{Wide(user), Wide(password)};
+  }
+  return true;
+}
+
+bool WinHttpRequestObject::Open(std::string_view method, std::string_view url, bool async) {
+  if (async || !IsToken(method) || BreaksLine(url)) return false;
+  const std::u16string wideUrl = Wide(url);
+  if (!CrackAddress(wideUrl)) return false;
+  request_ = Request{Wide(method), wideUrl, {}};
+  body_.clear();
+  headers_.clear();
+  status_ = 0;
+  return true;
+}
+
+bool WinHttpRequestObject::SetOption(int index, int value) {
+  if (index == kOptionSslErrorIgnoreFlags) {
+    if ((value & ~kSslIgnoreAll) != 0) return false;
+    settings_.sslIgnoreFlags = value;
+    return true;
+  }
+  if (index == kOptionEnableRedirects) {
+    settings_.followRedirects = value != 0;
+    return true;
+  }
+  return false;
+}
+
+bool WinHttpRequestObject::SetRequestHeader(std::string_view name, std::string_view value) {
+  if (!request_ || !IsToken(name) || BreaksLine(value)) return false;
+  auto& headers = request_->headers;
+  const auto same = std::ranges::find_if(
+      headers, [name](const auto& header) { return SameHeaderName(header.first, name); });
+  if (same != headers.end()) {
+    same->second = value;
+  } else {
+    headers.emplace_back(name, value);
+  }
+  return true;
+}
+
+bool WinHttpRequestObject::Send(const Bytes& body) { return SendBody(body); }
+
+bool WinHttpRequestObject::Send(std::string_view body) {
+  return SendBody(std::span(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
+}
+
+bool WinHttpRequestObject::SendBody(std::span<const unsigned char> body) {
+  if (!request_) return false;
+  Exchange exchange(settings_, *request_);
+  std::optional<Outcome> outcome = exchange.Run(body);
+  outcome_ = exchange.Result();
+  body_ = outcome ? std::move(outcome->body) : Bytes();
+  headers_ = outcome ? std::move(outcome->headers) : Text();
+  status_ = outcome ? outcome->status : 0;
+  return outcome.has_value();
+}
+
+bool WinHttpRequestObject::SetResponseBodySink(ResponseBodySink sink) {
+  settings_.sink = std::move(sink);
+  return true;
+}
+
+std::unique_ptr<RequestObject> CreateSystemRequestObject() {
+  return std::make_unique<WinHttpRequestObject>();
+}
+
+}  // namespace singrove

@@ -1,0 +1,278 @@
+// The main window on the system's own controls, driven as a person would drive it: every
+// control's kind, text, place and size; typing into the user id box; a listing of the demo user
+// 10037; and the save of a row through the save dialog and the message box. Runs under Wine with
+// a display, against the demo service named in SINGROVE_TEST_SERVICE_HOST.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "app/Globals.h"
+#include "app/MainWindow.h"
+#include "app/Service.h"
+#include "fetch/FetchWithRequestObject.h"
+#include "platform/codepage/Cp936.h"
+#include "platform/toolkit/win32/Win32Toolkit.h"
+#include "text/Gbk.h"
+
+namespace singrove {
+namespace {
+
+std::wstring Wide(std::string_view utf8) {
+  const std::u16string wide = GbkToUtf16(Gbk(utf8));
+  return std::wstring(wide.begin(), wide.end());
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+// The control's place and size in the main window's client area.
+RECT PlaceOf(HWND control, HWND window) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+class Win32Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* host = std::getenv("SINGROVE_TEST_SERVICE_HOST");
+    ASSERT_NE(host, nullptr) << "run under tests/windows/run-on-demo";
+    host_ = host;
+    SetServiceHostForTests(host_);
+    UseToolkit(&toolkit_);
+    gTitles.clear();
+    gShareUrls.clear();
+    gCommentCounts.clear();
+    gPlayCounts.clear();
+    toolkit_.LoadWindow(MainWindowDescription());
+    ASSERT_NE(toolkit_.MainWindow(), nullptr);
+  }
+  void TearDown() override {
+    UseToolkit(nullptr);
+    SetServiceHostForTests("");
+  }
+
+  HWND Control(std::string_view name) { return toolkit_.ControlWindow(name); }
+
+  std::string host_;
+  Win32Toolkit toolkit_;
+};
+
+TEST_F(Win32Window, EveryControlHasItsKindTextPlaceAndSize) {
+  HWND window = toolkit_.MainWindow();
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right - client.left, 387);
+  EXPECT_EQ(client.bottom - client.top, 428);
+  EXPECT_EQ(TextOf(window), Wide("Singrove小工具"));
+
+  struct Expected {
+    const char* name;
+    const wchar_t* className;
+    int x, y, width, height;
+    const char* text;
+  };
+  // Places in the client area: a group box's own place plus the control's place inside it.
+  const Expected controls[] = {
+      {"分组框1", L"Button", 8, 8, 365, 325, "批量"},
+      {"透明标签4", L"Static", 22, 26, 65, 20, "Singroveuid："},
+      {"编辑框2", L"Edit", 94, 27, 112, 20, ""},
+      {"查询", L"Button", 214, 26, 48, 20, "查询"},
+      {"透明标签1", L"Static", 273, 26, 85, 20, "选择后右击下载"},
+      {"高级表格1", L"SysListView32", 22, 53, 336, 268, ""},
+      {"分组框2", L"Button", 8, 342, 365, 50, "单独"},
+      {"编辑框1", L"Edit", 16, 362, 264, 20, ""},
+      {"解析并下载", L"Button", 288, 362, 75, 20, "解析并下载"},
+  };
+  for (const Expected& expected : controls) {
+    SCOPED_TRACE(expected.name);
+    HWND control = Control(expected.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(_wcsicmp(ClassOf(control).c_str(), expected.className), 0) << ClassOf(control).size();
+    const RECT place = PlaceOf(control, window);
+    EXPECT_EQ(place.left, expected.x);
+    EXPECT_EQ(place.top, expected.y);
+    EXPECT_EQ(place.right - place.left, expected.width);
+    EXPECT_EQ(place.bottom - place.top, expected.height);
+    if (std::string_view(expected.name) != "高级表格1") {
+      EXPECT_EQ(TextOf(control), Wide(expected.text));
+    }
+  }
+  const auto style = [&](std::string_view name) { return GetWindowLongW(Control(name), GWL_STYLE); };
+  EXPECT_EQ(style("分组框1") & BS_TYPEMASK, BS_GROUPBOX);
+  EXPECT_EQ(style("分组框2") & BS_TYPEMASK, BS_GROUPBOX);
+  EXPECT_NE(style("编辑框2") & ES_CENTER, 0);
+  EXPECT_EQ(style("编辑框1") & ES_CENTER, 0);
+  EXPECT_EQ(SendMessageW(Control("编辑框1"), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
+
+  HWND grid = Control("高级表格1");
+  EXPECT_EQ(style("高级表格1") & LVS_TYPEMASK, LVS_REPORT);
+  EXPECT_NE(style("高级表格1") & LVS_SINGLESEL, 0);
+  EXPECT_NE(GetWindowLongW(grid, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0);  // sunken
+  const auto extended = ListView_GetExtendedListViewStyle(grid);
+  EXPECT_NE(extended & LVS_EX_FULLROWSELECT, 0u);
+  EXPECT_NE(extended & LVS_EX_GRIDLINES, 0u);
+  EXPECT_EQ(ListView_GetItemCount(grid), 0);  // only the header row
+  const char* headers[] = {"歌名", "地址", "留言", " 收听"};
+  const int widths[] = {201, 0, 56, 56};
+  for (int column = 0; column < 4; ++column) {
+    wchar_t text[32] = {};
+    LVCOLUMNW settings{};
+    settings.mask = LVCF_TEXT;
+    settings.pszText = text;
+    settings.cchTextMax = 32;
+    ASSERT_TRUE(ListView_GetColumn(grid, column, &settings));
+    EXPECT_EQ(std::wstring(text), Wide(headers[column]));
+    EXPECT_EQ(ListView_GetColumnWidth(grid, column), widths[column]);
+  }
+  EXPECT_EQ(toolkit_.GridCurrentRow(), -1);
+}
+
+TEST_F(Win32Window, TheUserIdBoxRefusesTypedCharactersButDigitsAndMinus) {
+  HWND box = Control("编辑框2");
+  for (const wchar_t typed : std::wstring(L"abc12-3 ，x")) SendMessageW(box, WM_CHAR, typed, 1);
+  EXPECT_EQ(TextOf(box), L"12-3");
+  // Editing keys pass: a backspace removes the last digit.
+  SendMessageW(box, WM_CHAR, VK_BACK, 1);
+  EXPECT_EQ(TextOf(box), L"12-");
+  // Pasted text is not filtered.
+  SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"abc"));
+  EXPECT_EQ(TextOf(box), L"12-abc");
+  // The other box takes anything.
+  HWND address = Control("编辑框1");
+  for (const wchar_t typed : std::wstring(L"a:/?")) SendMessageW(address, WM_CHAR, typed, 1);
+  EXPECT_EQ(TextOf(address), L"a:/?");
+}
+
+// Answers the two modal windows a save shows, from a thread of its own: the save dialog gets
+// the path, the message box is read and closed.
+class DialogAnswerer {
+ public:
+  explicit DialogAnswerer(std::wstring path)
+      : path_(std::move(path)), thread_([this] { Answer(); }) {}
+  ~DialogAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::wstring proposedName;
+  std::wstring message;
+  std::wstring messageTitle;
+
+ private:
+  static HWND WaitForDialog(const std::atomic<bool>& stop, const wchar_t* title) {
+    while (!stop) {
+      HWND dialog = FindWindowW(L"#32770", title);
+      if (dialog != nullptr && IsWindowVisible(dialog)) return dialog;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return nullptr;
+  }
+
+  // The box that holds the file name: the edit of combo box cmb13, or edit edt1.
+  static HWND FileNameBox(HWND dialog) {
+    HWND box = GetDlgItem(dialog, 0x47C);
+    if (box == nullptr) return GetDlgItem(dialog, 0x480);
+    HWND edit = FindWindowExW(box, nullptr, L"Edit", nullptr);
+    return edit != nullptr ? edit : box;
+  }
+
+  void Answer() {
+    HWND save = WaitForDialog(stop_, nullptr);
+    if (save == nullptr) return;
+    // The dialog fills in the proposed name once it has set itself up.
+    HWND name = nullptr;
+    for (int tries = 0; tries < 200 && !stop_; ++tries) {
+      name = FileNameBox(save);
+      if (name != nullptr && !TextOf(name).empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (name == nullptr) return;
+    proposedName = TextOf(name);
+    SetWindowTextW(name, path_.c_str());
+    SendMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(save, IDOK)));
+    static const std::wstring kTitle = Wide("信息：");
+    HWND box = WaitForDialog(stop_, kTitle.c_str());
+    if (box == nullptr) return;
+    messageTitle = TextOf(box);
+    HWND text = GetDlgItem(box, 0xFFFF);
+    message = text != nullptr ? TextOf(text) : std::wstring();
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+
+  std::wstring path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(Win32Window, ListsTheDemoUserAndSavesTheRowPressedWithTheRightButton) {
+  SetWindowTextW(Control("编辑框2"), L"10037");
+  SendMessageW(Control("查询"), BM_CLICK, 0, 0);  // the listing runs to its end in the click
+
+  HWND grid = Control("高级表格1");
+  ASSERT_EQ(ListView_GetItemCount(grid), 37);
+  // The caption ends as the profile page's title.
+  ASSERT_FALSE(gProfileTitle.empty());
+  EXPECT_EQ(TextOf(toolkit_.MainWindow()), Wide(GbkToUtf8(gProfileTitle)));
+  EXPECT_EQ(GbkToUtf8(toolkit_.GridCellText(1, 0)), "晚风");
+  EXPECT_EQ(GbkToUtf8(toolkit_.GridCellText(1, 1)), "http://" + host_ + "/play?s=u10037w0001");
+  EXPECT_EQ(GbkToUtf8(toolkit_.GridCellText(37, 1)), "http://" + host_ + "/play?s=u10037w0037");
+
+  // A left press selects the first row (after its handler resolved the row selected before, none),
+  // then a right press on it runs the save.
+  RECT row;
+  ListView_GetItemRect(grid, 0, &row, LVIR_BOUNDS);
+  const LPARAM point = MAKELPARAM(row.left + 20, (row.top + row.bottom) / 2);
+  SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(grid, WM_LBUTTONUP, 0, point);
+  EXPECT_EQ(toolkit_.GridCurrentRow(), 1);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("singrove-window-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path target = folder / L"歌.m4a";
+  std::wstring proposed, message, title;
+  {
+    DialogAnswerer answerer(target.wstring());
+    SendMessageW(grid, WM_RBUTTONDOWN, MK_RBUTTON, point);
+    SendMessageW(grid, WM_RBUTTONUP, 0, point);
+    proposed = answerer.proposedName;
+    message = answerer.message;
+    title = answerer.messageTitle;
+  }
+  EXPECT_EQ(toolkit_.GridCurrentRow(), 1);
+  EXPECT_EQ(proposed, Wide("晚风 .m4a"));
+  EXPECT_EQ(title, Wide("信息："));
+  EXPECT_EQ(message, Wide("保存成功"));
+
+  // The file holds the audio exactly as the service sends it.
+  const Bytes expected = FetchWithRequestObject("http://" + host_ + "/audio/u10037w0001.m4a");
+  std::ifstream saved(target, std::ios::binary);
+  const Bytes written((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(written, expected);
+  saved.close();
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace singrove
