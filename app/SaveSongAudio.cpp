@@ -37,18 +37,8 @@ std::string DownloadFailure(const std::optional<net::TransferResult>& outcome, b
 }  // namespace
 
 std::filesystem::path ProposedFileName(std::string_view title) {
-  Text name(title);
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(name[k]);
-    // The second byte of a two-byte character may be 0x5C; it is part of the character.
-    if (byte >= 0x80 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) >= 0x40) {
-      ++k;
-      continue;
-    }
-    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\') name[k] = '_';
-  }
   // The one step from the page's text to a path.
-  return FittingFileName(GbkToUtf8(name), ".m4a");
+  return FittingFileName(FileStemOfTitle(title), ".m4a");
 }
 
 void SaveSongAudio() {

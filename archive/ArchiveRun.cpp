@@ -330,14 +330,9 @@ void ArchiveRun::AddListed(const ListRecord& record) {
   item.file = known != index_.end() && !known->second.file.empty()
                   ? known->second.file
                   : names_.Give(FileStem(record.title, record.shareId));
-  const std::size_t index = items_.size();
-  byShareId_[shareId] = index;
-  items_.push_back(std::move(item));
-  playUrls_.emplace_back();
-  dueAt_.emplace_back();
-  resumeAs_.push_back(ItemState::kQueued);
-  validators_.push_back(known != index_.end() ? known->second.validator : std::string());
-  if (observer_) observer_->OnItemAdded(index, items_[index]);
+  const std::size_t index =
+      AddItem(std::move(item), ItemState::kQueued,
+              known != index_.end() ? known->second.validator : std::string());
 
   // A file complete in the folder, by its recorded size (and digest, when asked), is kept as it is
   // without a request.
@@ -357,6 +352,18 @@ void ArchiveRun::AddListed(const ListRecord& record) {
   songPageQueue_.push_back(index);
 }
 
+std::size_t ArchiveRun::AddItem(ArchiveItem item, ItemState resumeAs, std::string validator) {
+  const std::size_t index = items_.size();
+  byShareId_[item.shareId] = index;
+  items_.push_back(std::move(item));
+  playUrls_.emplace_back();
+  dueAt_.emplace_back();
+  resumeAs_.push_back(resumeAs);
+  validators_.push_back(std::move(validator));
+  if (observer_) observer_->OnItemAdded(index, items_[index]);
+  return index;
+}
+
 void ArchiveRun::MarkGone() {
   goneMarked_ = true;
   if (!listing_.problems.empty()) return;  // a recording on a page not read is not gone
@@ -374,14 +381,7 @@ void ArchiveRun::MarkGone() {
                      .state = ItemState::kGone,
                      .bytes = entry.bytes,
                      .reason = entry.reason};
-    const std::size_t index = items_.size();
-    byShareId_[shareId] = index;
-    items_.push_back(std::move(item));
-    playUrls_.emplace_back();
-    dueAt_.emplace_back();
-    resumeAs_.push_back(ItemState::kGone);
-    validators_.emplace_back();
-    if (observer_) observer_->OnItemAdded(index, items_[index]);
+    const std::size_t index = AddItem(std::move(item), ItemState::kGone, std::string());
     if (entry.status != EntryStatus::kGone) Record(index, EntryStatus::kGone);
     if (observer_) observer_->OnItemEnded(index, items_[index]);
   }

@@ -143,6 +143,8 @@ class ArchiveRun {
   void ReadProfile(const net::TransferResult& result);
   void ReadListPage(int page, const net::TransferResult& result);
   void AddListed(const ListRecord& record);
+  // Adds an item with its own state beside it, tells the observer, and gives its index.
+  std::size_t AddItem(ArchiveItem item, ItemState resumeAs, std::string validator);
   void MarkGone();
   void SaveWhole(std::size_t index, PartFile& part);
   void Fail(std::size_t index, std::string reason);

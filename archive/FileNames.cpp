@@ -5,36 +5,13 @@
 #include <string>
 
 #include "platform/files/FileNames.h"
-#include "text/Gbk.h"
-#include "text/Primitives.h"
 
 namespace singrove::archive {
 namespace {
 
-// The bytes of a GBK text that no file name should hold, turned into "_", as the single save
-// does: control characters, DEL, "/" and "\". The second byte of a two-byte character may be
-// 0x5C; it belongs to the character.
-std::string SafeBytes(std::string_view gbk) {
-  std::string name(gbk);
-  for (std::size_t k = 0; k < name.size(); ++k) {
-    const auto byte = static_cast<unsigned char>(name[k]);
-    if (byte >= 0x80 && k + 1 < name.size() && static_cast<unsigned char>(name[k + 1]) >= 0x40) {
-      ++k;
-      continue;
-    }
-    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\') name[k] = '_';
-  }
-  return name;
-}
-
 // The safe stem of a GBK text, in UTF-8; "" when nothing is left.
 std::string StemOf(std::string_view gbk) {
-  std::string stem = StripSpaces(SafeBytes(StripSpaces(gbk)));
-  while (!stem.empty() && stem.front() == '.') {
-    stem.erase(0, 1);
-    stem = StripSpaces(stem);
-  }
-  return GbkToUtf8(stem);
+  return FileStemOfTitle(gbk, {.trimSpaces = true, .dropLeadingDots = true});
 }
 
 std::string Folded(std::string_view name) {

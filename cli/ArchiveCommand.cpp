@@ -15,6 +15,7 @@
 
 #include "archive/ArchiveRun.h"
 #include "cli/TerminalText.h"
+#include "service/Addresses.h"
 
 namespace singrove {
 namespace {
@@ -97,10 +98,6 @@ struct ArchiveArguments {
   bool help = false;
 };
 
-bool IsUid(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("-0123456789") == std::string_view::npos;
-}
-
 // A whole number with an optional suffix k (1024) or M (1024 * 1024).
 std::optional<std::uint64_t> Rate(std::string_view text) {
   std::uint64_t unit = 1;
@@ -180,7 +177,7 @@ ArchiveArguments Parse(std::span<const std::string> arguments, std::string* erro
     *error = positional.empty() ? "missing UID and DIR" : "missing DIR";
   } else if (positional.size() > 2) {
     *error = "unexpected argument '" + positional[2] + "'";
-  } else if (!IsUid(positional[0])) {
+  } else if (positional[0].empty() || !IsTypableUserId(positional[0])) {
     *error = "the UID '" + positional[0] + "' is not a user id (digits and the minus sign)";
   } else if (positional[1].empty()) {
     *error = "DIR is empty";

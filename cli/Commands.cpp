@@ -12,11 +12,12 @@
 #include "app/ListUserSongs.h"
 #include "app/MainWindow.h"
 #include "app/ProgramStart.h"
-#include "app/SaveSongAudio.h"
 #include "app/ResolveSongPage.h"
+#include "app/SaveSongAudio.h"
 #include "cli/CaptionLine.h"
 #include "cli/TerminalText.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
+#include "service/Addresses.h"
 #include "text/Gbk.h"
 
 namespace singrove {
@@ -39,14 +40,6 @@ void RunProgram(HeadlessToolkit& window, CaptionLine& captionLine,
   });
   ProgramStart(window);
   captionLine.End();
-}
-
-// True when the user id holds only what 编辑框2 lets a person type: digits and '-'.
-bool IsTypableUserId(std::string_view userId) {
-  for (const char c : userId) {
-    if ((c < '0' || c > '9') && c != '-') return false;
-  }
-  return true;
 }
 
 // The path an argument names: its text is UTF-8 on every system (a narrow path would be read in

@@ -24,6 +24,10 @@ void SetServiceHostForTests(std::string_view host) {
   HostForTests() = Text(host);
 }
 
+bool IsTypableUserId(std::string_view userId) {
+  return userId.find_first_not_of("0123456789-") == std::string_view::npos;
+}
+
 Text ProfilePageAddress(std::string_view userId) {
   Text path = "/personal?uid=";
   path += userId;

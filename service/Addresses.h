@@ -20,6 +20,10 @@ void SetServiceHostForTests(std::string_view host);
 // The number of recordings a list page holds.
 inline constexpr int kItemsPerListPage = 15;
 
+// True when userId holds only what a person can type into the user id box: the digits 0-9 and
+// '-' (an empty box too). Such an id goes into the addresses below as it stands.
+bool IsTypableUserId(std::string_view userId);
+
 // The profile page of a user: ".../personal?uid=" + userId.
 Text ProfilePageAddress(std::string_view userId);
 

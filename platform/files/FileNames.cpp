@@ -4,6 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "text/Gbk.h"
+#include "text/Primitives.h"
+
 namespace singrove {
 namespace {
 
@@ -26,7 +29,30 @@ NativeString NativeOf(std::string_view utf8) {
   return std::filesystem::path(units).native();
 }
 
+// Turns into "_" the bytes of a GBK text that no file name should hold.
+void ReplaceUnsafeBytes(Text& text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(text[k]);
+    if (byte >= 0x80 && k + 1 < text.size() && static_cast<unsigned char>(text[k + 1]) >= 0x40) {
+      ++k;
+      continue;
+    }
+    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\') text[k] = '_';
+  }
+}
+
 }  // namespace
+
+std::string FileStemOfTitle(std::string_view title, FileStemRules rules) {
+  Text stem = rules.trimSpaces ? StripSpaces(title) : Text(title);
+  ReplaceUnsafeBytes(stem);
+  if (rules.trimSpaces) stem = StripSpaces(stem);
+  while (rules.dropLeadingDots && !stem.empty() && stem.front() == '.') {
+    stem.erase(0, 1);
+    if (rules.trimSpaces) stem = StripSpaces(stem);
+  }
+  return GbkToUtf8(stem);
+}
 
 std::filesystem::path FittingFileName(std::string_view stem, std::string_view extension) {
   NativeString name = NativeOf(stem);

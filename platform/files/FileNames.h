@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace singrove {
@@ -9,6 +10,17 @@ namespace singrove {
 // The longest name of one file that the file system takes, counted in the units of the system's
 // native names: bytes of UTF-8 here (a Windows backend counts UTF-16 units, also 255).
 inline constexpr std::size_t kLongestFileName = 255;
+
+// What a file-name stem made from a title leaves out besides the bytes no name may hold.
+struct FileStemRules {
+  bool trimSpaces = false;       // spaces at both ends (the ideographic one too)
+  bool dropLeadingDots = false;  // dots at the start: the file is neither hidden nor "." or ".."
+};
+
+// The stem of a file name in UTF-8 made from a GBK title: control characters, DEL, "/" and "\"
+// become "_" (the second byte of a two-byte character may be 0x5C; it belongs to the character),
+// then what the rules leave out goes.
+std::string FileStemOfTitle(std::string_view title, FileStemRules rules = {});
 
 // A file name made of a UTF-8 stem and extension, the stem shortened at a character boundary
 // until the whole name fits in kLongestFileName. Bytes that are not UTF-8 are kept as they are.

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archive/ArchiveIndex.h"
 #include "service/Addresses.h"
 #include "tests/app/FakeService.h"
 #include "tests/cli/CliRun.h"
@@ -101,5 +103,19 @@ class ArchiveFixture {
   std::chrono::milliseconds listPageDelay{0};
   FakeService service;  // last: it stops serving before what its handlers use goes
 };
+
+// count recordings "Song 1", "Song 2" ... with share ids "s1", "s2" ..., each with audio of its own
+// of audioBytes bytes.
+std::vector<FakeRecording> Songs(int count, std::size_t audioBytes = 3000);
+
+// The latest index entry of each share id in the archive folder dir.
+std::map<std::string, archive::IndexEntry> IndexOf(const std::filesystem::path& dir);
+
+// The names of the partial downloads in dir.
+std::vector<std::string> PartialFiles(const std::filesystem::path& dir);
+
+// Every recording lies in dir under its title and ".m4a", byte for byte, no partial download is
+// left, and the index says so.
+void ExpectArchived(const std::filesystem::path& dir, const std::vector<FakeRecording>& songs);
 
 }  // namespace singrove::test

@@ -6,12 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
-#include <map>
 #include <thread>
 
 #include "archive/ArchiveIndex.h"
-#include "platform/digest/Sha256.h"
 #include "tests/archive/ArchiveFixture.h"
 
 namespace singrove {
@@ -21,16 +20,7 @@ namespace fs = std::filesystem;
 using test::ArchiveFixture;
 using test::AudioServer;
 using test::FakeRecording;
-
-std::vector<FakeRecording> Songs(int count, std::size_t audioBytes) {
-  std::vector<FakeRecording> songs;
-  for (int k = 1; k <= count; ++k) {
-    std::string audio(audioBytes, '\0');
-    for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<char>((i * 7 + k) % 253);
-    songs.push_back({"Song " + std::to_string(k), "s" + std::to_string(k), audio});
-  }
-  return songs;
-}
+using test::Songs;
 
 // Serves every song's audio slowly, in pieces, so that a run can be caught in the middle.
 std::vector<std::shared_ptr<AudioServer>> ServeSlowly(ArchiveFixture& fixture,
@@ -83,23 +73,12 @@ int ExitCodeOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// Every song is in the folder exactly once, byte for byte, with no partial file left, and the
-// index says so.
+// Every song is in the folder exactly once, byte for byte, beside the index and nothing else,
+// and the index says so.
 void ExpectWholeArchive(const fs::path& dir, const std::vector<FakeRecording>& songs) {
+  test::ExpectArchived(dir, songs);
   std::vector<std::string> expected = {std::string(archive::kIndexFileName)};
-  std::map<std::string, archive::IndexEntry> index;
-  for (archive::IndexEntry& entry : archive::ReadIndex(dir / archive::kIndexFileName).entries) {
-    index[entry.shareId] = std::move(entry);
-  }
-  for (const FakeRecording& song : songs) {
-    const std::string file = song.title + ".m4a";
-    expected.push_back(file);
-    EXPECT_EQ(test::ReadFile(dir / file), song.audio) << file;
-    ASSERT_TRUE(index.contains(song.shareId));
-    EXPECT_EQ(index[song.shareId].status, archive::EntryStatus::kSaved);
-    EXPECT_EQ(index[song.shareId].bytes, song.audio.size());
-    EXPECT_EQ(index[song.shareId].sha256, FileSha256(dir / file));
-  }
+  for (const FakeRecording& song : songs) expected.push_back(song.title + ".m4a");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(test::FolderNames(dir), expected);
 }

@@ -23,52 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::ArchiveFixture;
 using test::AudioServer;
+using test::ExpectArchived;
 using test::FakeRecording;
+using test::IndexOf;
 using test::Lines;
+using test::PartialFiles;
 using test::ReadFile;
-
-std::vector<FakeRecording> Songs(int count, std::size_t audioBytes = 3000) {
-  std::vector<FakeRecording> songs;
-  for (int k = 1; k <= count; ++k) {
-    std::string audio(audioBytes, '\0');
-    for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<char>((i * 31 + k) % 251);
-    songs.push_back({"Song " + std::to_string(k), "s" + std::to_string(k), audio});
-  }
-  return songs;
-}
-
-// The latest index entry of each share id.
-std::map<std::string, archive::IndexEntry> IndexOf(const fs::path& dir) {
-  std::map<std::string, archive::IndexEntry> entries;
-  for (archive::IndexEntry& entry : archive::ReadIndex(dir / archive::kIndexFileName).entries) {
-    entries[entry.shareId] = std::move(entry);
-  }
-  return entries;
-}
-
-std::vector<std::string> PartialFiles(const fs::path& dir) {
-  std::vector<std::string> parts;
-  for (const std::string& name : test::FolderNames(dir)) {
-    if (name.ends_with(".part")) parts.push_back(name);
-  }
-  return parts;
-}
-
-// Every recording lies in the folder under its name, byte for byte, and the index says so.
-void ExpectArchived(const fs::path& dir, const std::vector<FakeRecording>& songs) {
-  const auto index = IndexOf(dir);
-  for (const FakeRecording& song : songs) {
-    const std::string file = song.title + ".m4a";
-    EXPECT_EQ(ReadFile(dir / file), song.audio) << file;
-    ASSERT_TRUE(index.contains(song.shareId)) << song.shareId;
-    const archive::IndexEntry& entry = index.at(song.shareId);
-    EXPECT_EQ(entry.status, archive::EntryStatus::kSaved) << song.shareId;
-    EXPECT_EQ(entry.file, file);
-    EXPECT_EQ(entry.bytes, song.audio.size());
-    EXPECT_EQ(entry.sha256, FileSha256(dir / file));
-  }
-  EXPECT_TRUE(PartialFiles(dir).empty());
-}
+using test::Songs;
 
 TEST(ArchiveCommand, SavesEveryRecordingAndARerunAsksForTheListingAlone) {
   ArchiveFixture fixture;

@@ -124,44 +124,53 @@ TEST_F(LoopbackCommandsTest, ResolveSaysWhyNoPlayAddressCame) {
             "singrove: no song page came back from 'http://127.0.0.1:1/play?s=1'\n");
 }
 
-TEST_F(LoopbackCommandsTest, SaveWritesOnlyACompleteDownloadAndExitsWithOneOtherwise) {
+struct SaveCase {
+  const char* name;
+  int status;  // of the audio
+  std::string body;
+  int code;
+  std::string out;
+  std::string err;  // one line that says why
+  friend void PrintTo(const SaveCase& saveCase, std::ostream* out) { *out << saveCase.name; }
+};
+
+// The cases are made in a function, the answer's fields flat: from an array of cases holding
+// answers, made in the test, GCC 12 at -O3 takes the answers' strings for uninitialised (a false
+// -Wmaybe-uninitialized).
+std::vector<SaveCase> SaveCases() {
+  return {
+      {"Saved", 200, std::string("AU\0DIO", 6), 0, "保存成功\n", ""},
+      {"EmptyBody", 200, "", 1, "保存失败\n", "保存失败: the audio came empty\n"},
+      {"ServerError", 500, "oops", 1, "保存失败\n", "保存失败: the audio answered 500\n"},
+      {"NotFound", 404, "gone", 1, "保存失败\n", "保存失败: the audio answered 404\n"},
+  };
+}
+
+class LoopbackSaveTest : public LoopbackCommandsTest,
+                         public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(LoopbackSaveTest, SaveWritesOnlyACompleteDownloadAndExitsWithOneOtherwise) {
+  const SaveCase& c = GetParam();
   const test::TemporaryFolder folder;
   const std::string file = (folder.Path() / "out.m4a").string();
-  struct Case {
-    const char* name;
-    FakeService::Answer audio;
-    int code;
-    std::string out;
-    std::string err;  // one line that says why
-  };
-  const Case cases[] = {
-      {"saved", {.body = std::string("AU\0DIO", 6)}, 0, "保存成功\n", ""},
-      {"empty body", {.body = ""}, 1, "保存失败\n", "保存失败: the audio came empty\n"},
-      {"server error", {.status = 500, .body = "oops"}, 1, "保存失败\n",
-       "保存失败: the audio answered 500\n"},
-      {"not found", {.status = 404, .body = "gone"}, 1, "保存失败\n",
-       "保存失败: the audio answered 404\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove(file);
-    service_.PutSong("s", "Song", service_.Address("/audio"));
-    service_.Put("/audio", c.audio);
-    service_.ClearRequests();
-    const std::string page = service_.Address("/play?s=s");
-    const CliResult result = RunCli({"save", page, "-o", file});
-    EXPECT_EQ(result.code, c.code);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(service_.Requests(), (std::vector<std::string>{"/play?s=s", "/audio"}));
-    EXPECT_EQ(result.err, c.err);
-    if (c.code == 0) {
-      EXPECT_EQ(test::ReadFile(file), c.audio.body);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(file));
-    }
-    EXPECT_EQ(test::FolderNames(folder.Path()).size(), c.code == 0 ? 1u : 0u);
+  service_.PutSong("s", "Song", service_.Address("/audio"));
+  service_.Put("/audio", {.status = c.status, .body = c.body});
+  const std::string page = service_.Address("/play?s=s");
+  const CliResult result = RunCli({"save", page, "-o", file});
+  EXPECT_EQ(result.code, c.code);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(service_.Requests(), (std::vector<std::string>{"/play?s=s", "/audio"}));
+  EXPECT_EQ(result.err, c.err);
+  if (c.code == 0) {
+    EXPECT_EQ(test::ReadFile(file), c.body);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
+  EXPECT_EQ(test::FolderNames(folder.Path()).size(), c.code == 0 ? 1u : 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, LoopbackSaveTest, ::testing::ValuesIn(SaveCases()),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LoopbackCommandsTest, SaveWritesTheFileItIsGivenExactlySoOrSaysWhyItCannot) {
   const test::TemporaryFolder folder;

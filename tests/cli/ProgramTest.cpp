@@ -115,27 +115,25 @@ TEST(SingroveProgram, ExitsWithOneWhenItsOutputCannotBeWritten) {
   ASSERT_TRUE(service.Start(0));
   const test::TemporaryFolder folder;
   const std::string page = service.BaseUrl() + "/play?s=u10037w0005";
+  // The output's fields stand flat in a case: with an Output in each case of the array, GCC 12 at
+  // -O3 takes its string for uninitialised (a false -Wmaybe-uninitialized).
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
-    Output output;
+    std::string file;  // of the output
+    bool closedPipe;
     std::string reason;
   };
   const Case cases[] = {
-      {"version to a full disk", {"--version"}, {.file = "/dev/full"}, "No space left on device"},
-      {"help to a full disk", {"list", "--help"}, {.file = "/dev/full"}, "No space left on device"},
-      {"resolve to a full disk",
-       {"resolve", page},
-       {.file = "/dev/full"},
-       "No space left on device"},
-      {"resolve into a closed pipe",
-       {"resolve", page},
-       {.file = "", .closedPipe = true},
-       "Broken pipe"},
+      {"version to a full disk", {"--version"}, "/dev/full", false, "No space left on device"},
+      {"help to a full disk", {"list", "--help"}, "/dev/full", false, "No space left on device"},
+      {"resolve to a full disk", {"resolve", page}, "/dev/full", false, "No space left on device"},
+      {"resolve into a closed pipe", {"resolve", page}, "", true, "Broken pipe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const test::CliResult result = RunProgram(folder.Path(), c.arguments, c.output);
+    const test::CliResult result =
+        RunProgram(folder.Path(), c.arguments, {.file = c.file, .closedPipe = c.closedPipe});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.err, "singrove: the standard output could not be written: " + c.reason + "\n");
   }

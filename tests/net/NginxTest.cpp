@@ -6,27 +6,14 @@
 #include <string>
 
 #include "platform/net/Session.h"
+#include "tests/net/TransferSupport.h"
 #include "tests/support/NginxServer.h"
 
 namespace singrove::net {
 namespace {
 
-// Holds the bytes of a file being fetched, starting from what was already held.
-class HeldFile final : public BodySink {
- public:
-  explicit HeldFile(std::string held) : bytes(std::move(held)) {}
-  bool Begin(std::uint64_t offset) override {
-    begins.push_back(offset);
-    if (offset == 0) bytes.clear();
-    return offset == bytes.size();
-  }
-  bool Write(const unsigned char* data, std::size_t size) override {
-    bytes.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  }
-  std::string bytes;
-  std::vector<std::uint64_t> begins;
-};
+using test::Fetch;
+using test::RecordingSink;
 
 std::string Song(std::size_t size) {
   std::string bytes(size, '\0');
@@ -39,12 +26,6 @@ class NginxTest : public ::testing::Test {
   void SetUp() override {
     if (!nginx_.Running()) GTEST_SKIP() << "nginx is not installed or did not start";
     nginx_.Put("song.m4a", song_);
-  }
-
-  TransferResult Fetch(Session& session, TransferRequest request) {
-    const TransferId id = session.Start(std::move(request));
-    session.RunUntil([&] { return !session.Running(id); });
-    return *session.Take(id);
   }
 
   // The ETag nginx gives the song.
@@ -62,7 +43,7 @@ class NginxTest : public ::testing::Test {
 TEST_F(NginxTest, AResumedDownloadAppendsTheRest) {
   const std::string etag = Etag();
   ASSERT_FALSE(etag.empty());
-  auto held = std::make_shared<HeldFile>(song_.substr(0, 100000));
+  auto held = std::make_shared<RecordingSink>(song_.substr(0, 100000));
   auto session = Session::Create();
   const TransferResult result = Fetch(
       *session,
@@ -79,7 +60,7 @@ TEST_F(NginxTest, AResumedDownloadAppendsTheRest) {
 }
 
 TEST_F(NginxTest, AChangedFileIsFetchedWhole) {
-  auto held = std::make_shared<HeldFile>(song_.substr(0, 100000));
+  auto held = std::make_shared<RecordingSink>(song_.substr(0, 100000));
   auto session = Session::Create();
   const TransferResult result =
       Fetch(*session, {.url = nginx_.Url("/song.m4a"), .heldBytes = 100000,
@@ -90,7 +71,7 @@ TEST_F(NginxTest, AChangedFileIsFetchedWhole) {
 }
 
 TEST_F(NginxTest, ARangeBeyondTheEndStartsOver) {
-  auto held = std::make_shared<HeldFile>(song_ + "extra");
+  auto held = std::make_shared<RecordingSink>(song_ + "extra");
   auto session = Session::Create();
   const TransferResult result = Fetch(
       *session,

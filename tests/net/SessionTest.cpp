@@ -19,6 +19,8 @@
 #include "platform/net/Describe.h"
 #include "platform/net/Session.h"
 #include "tests/hostile/HostileServers.h"
+#include "tests/net/TransferSupport.h"
+#include "tests/support/EventCounter.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace singrove::net {
@@ -26,29 +28,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Connection;
+using test::EventCounter;
 using test::HttpResponse;
 using test::LoopbackServer;
 using test::RecordedRequest;
-
-// A sink that keeps what it was given and what it was told.
-class RecordingSink final : public BodySink {
- public:
-  explicit RecordingSink(std::string held = {}) : bytes(std::move(held)) {}
-  bool Begin(std::uint64_t offset) override {
-    begins.push_back(offset);
-    if (offset == 0) bytes.clear();
-    return offset == bytes.size();
-  }
-  bool Write(const unsigned char* data, std::size_t size) override {
-    bytes.append(reinterpret_cast<const char*>(data), size);
-    return true;
-  }
-  void End(const TransferResult& result) override { ends.push_back(result.outcome); }
-
-  std::string bytes;
-  std::vector<std::uint64_t> begins;
-  std::vector<TransferOutcome> ends;
-};
+using test::RecordingSink;
+using test::RunToEnd;
 
 std::string Text(const std::vector<unsigned char>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -59,23 +44,6 @@ std::unique_ptr<Session> NewSession(SessionOptions options = {}) {
   EXPECT_NE(session, nullptr);
   return session;
 }
-
-TransferResult RunToEnd(Session& session, TransferId id) {
-  session.RunUntil([&] { return !session.Running(id); });
-  std::optional<TransferResult> result = session.Take(id);
-  EXPECT_TRUE(result.has_value());
-  return result ? std::move(*result) : TransferResult{};
-}
-
-// Counts the window's event calls while it lives.
-class EventCounter {
- public:
-  EventCounter() { InstallEventHook([this] { ++calls; }); }
-  ~EventCounter() { InstallEventHook({}); }
-  EventCounter(const EventCounter&) = delete;
-  EventCounter& operator=(const EventCounter&) = delete;
-  int calls = 0;
-};
 
 TEST(SessionTest, TransfersOfOneSessionRunAtOnce) {
   constexpr int kTransfers = 6;
@@ -359,7 +327,7 @@ TEST(SessionTest, WaitingHandsTheWindowItsEventsAndStepDoesNot) {
     auto session = NewSession();
     const TransferResult result = RunToEnd(*session, session->Start({.url = server.Url("/a")}));
     EXPECT_EQ(Text(result.body), "abc");
-    EXPECT_GT(events.calls, 0);
+    EXPECT_GT(events.Calls(), 0);
   }
   {
     EventCounter events;
@@ -369,7 +337,7 @@ TEST(SessionTest, WaitingHandsTheWindowItsEventsAndStepDoesNot) {
     while (finished.empty()) finished = session->Step(10ms);
     EXPECT_EQ(finished, std::vector{id});
     EXPECT_EQ(Text(session->Take(id)->body), "abc");
-    EXPECT_EQ(events.calls, 0);
+    EXPECT_EQ(events.Calls(), 0);
   }
 }
 
