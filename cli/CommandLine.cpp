@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/ArchiveCommand.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/TerminalText.h"
@@ -8,6 +9,10 @@
 namespace singrove {
 
 int RunCommandLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  // The archive runs on the archive engine, not on the window's flows: its arguments are its own.
+  if (!arguments.empty() && arguments.front() == "archive") {
+    return RunArchiveCommand(arguments.subspan(1), out, err);
+  }
   const ParsedArguments parsed = ParseArguments(arguments);
   const Invocation& invocation = parsed.invocation;
   if (!parsed.error.empty()) {

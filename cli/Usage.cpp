@@ -14,6 +14,7 @@ Commands:
   list UID             list the user's recordings: title, song page address, comments, plays
   resolve URL          print the title and the play address of a song page
   save URL [-o FILE]   save the audio of a song page
+  archive UID DIR      keep a copy of every recording of the user in DIR (see archive --help)
 
 Options:
   -h, --help           show this help; after a command, the command's help
@@ -81,6 +82,7 @@ std::string ShortUsage() {
   return "Usage: singrove list [--json] UID\n"
          "       singrove resolve [--json] URL\n"
          "       singrove save [-o FILE] URL\n"
+         "       singrove archive [OPTIONS] UID DIR\n"
          "       singrove --help | --version\n";
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "fetch/Cookies.h"
+#include "fetch/RequestObjectHeaders.h"
 #include "platform/request/RequestObject.h"
 #include "text/Markers.h"
 #include "text/Primitives.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kMethodNames = {"GET", "POST", "HEAD"};
 constexpr int kDefaultTimeoutMs = 15000;
 constexpr std::string_view kLineBreak = "\r\n";
-constexpr std::string_view kUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 bool Contains(std::string_view text, std::string_view needle) {
   return LocateText(text, needle) > 0;
@@ -27,19 +27,6 @@ int TimeoutMs(int timeoutSeconds) {
   if (timeoutSeconds < 1) return kDefaultTimeoutMs;
   const std::int64_t ms = std::int64_t{timeoutSeconds} * 1000;
   return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
-}
-
-// The caller's header block with the default headers it lacks added, each test on the block as
-// the one before left it.
-Text CompleteHeaderBlock(Text block, std::string_view url) {
-  if (!Contains(block, "Accept:")) block += block.empty() ? "Accept: */*" : "\r\nAccept: */*";
-  if (!Contains(block, "Referer:")) block.append("\r\nReferer: ").append(url);
-  if (!Contains(block, "Accept-Language:")) block += "\r\nAccept-Language: zh-cn";
-  if (!Contains(block, "User-Agent:")) block.append("\r\nUser-Agent: ").append(kUserAgent);
-  if (!Contains(block, "Content-Type:")) {
-    block += "\r\nContent-Type: application/x-www-form-urlencoded";
-  }
-  return block;
 }
 
 // The lines of a block separated by "\r\n", empty lines left out.
@@ -121,7 +108,7 @@ void PrepareRequest(RequestObject& object, std::string_view url,
 
 void SendRequest(RequestObject& object, std::string_view url,
                  const FetchWithRequestObjectOptions& options) {
-  Text block = CompleteHeaderBlock(options.requestHeaders ? *options.requestHeaders : Text(), url);
+  Text block = CompleteRequestObjectHeaders(options.requestHeaders ? *options.requestHeaders : Text(), url);
   if (options.requestHeaders) *options.requestHeaders = block;
   const Text cookies = options.cookies ? *options.cookies : Text();
   if (!cookies.empty()) object.SetRequestHeader("Cookie", cookies);

@@ -25,10 +25,17 @@ FakeService::FakeService()
 
 void FakeService::Respond(const test::RecordedRequest& request, test::Connection& connection) {
   Answer answer{.status = 404, .body = ""};
+  test::Handler handler;
   {
     std::lock_guard lock(mutex_);
+    const auto own = handlers_.find(TargetOf(request));
+    if (own != handlers_.end()) handler = own->second;
     const auto found = answers_.find(TargetOf(request));
     if (found != answers_.end()) answer = found->second;
+  }
+  if (handler) {
+    handler(request, connection);
+    return;
   }
   connection.Send(test::HttpResponse(answer.status, answer.status == 200 ? "OK" : "Not OK",
                                      {"Content-Type: text/html"}, answer.body));
@@ -45,6 +52,20 @@ std::string FakeService::Address(const std::string& target) const {
 void FakeService::Put(const std::string& target, Answer answer) {
   std::lock_guard lock(mutex_);
   answers_[target] = std::move(answer);
+}
+
+void FakeService::PutHandler(const std::string& target, test::Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[target] = std::move(handler);
+}
+
+std::vector<test::RecordedRequest> FakeService::RecordedRequests() const {
+  std::vector<test::RecordedRequest> requests = server_.Requests();
+  std::lock_guard lock(mutex_);
+  requests.erase(requests.begin(),
+                 requests.begin() + static_cast<std::ptrdiff_t>(
+                                        std::min(requestsCleared_, requests.size())));
+  return requests;
 }
 
 std::vector<std::string> FakeService::Requests() const {

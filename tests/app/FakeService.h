@@ -29,8 +29,12 @@ class FakeService {
   std::string Address(const std::string& target) const;
 
   void Put(const std::string& target, Answer answer);
+  // Answers a target through a handler of its own (a server that misbehaves on purpose).
+  void PutHandler(const std::string& target, test::Handler handler);
   // The targets requested so far, in order.
   std::vector<std::string> Requests() const;
+  // The requests so far as they came, header lines included, in order.
+  std::vector<test::RecordedRequest> RecordedRequests() const;
   void ClearRequests();
 
   // The pages of one user: a profile announcing worksCount (absent: no works marker) and list
@@ -47,6 +51,7 @@ class FakeService {
 
   mutable std::mutex mutex_;
   std::map<std::string, Answer> answers_;
+  std::map<std::string, test::Handler> handlers_;
   std::size_t requestsCleared_ = 0;  // requests of the server that ClearRequests dropped
   test::LoopbackServer server_;      // last: it stops before the answers go
 };

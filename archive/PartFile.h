@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/digest/Sha256.h"
+#include "platform/net/Session.h"
+
+namespace singrove::archive {
+
+// A download in progress: NAME.part in the archive folder, the body's sink. It keeps the bytes
+// it holds when a transfer fails or is cancelled, so the next attempt asks for the rest, and it
+// digests what it holds as it goes. The body of an answer that is not 2xx (an error page) never
+// touches the file.
+class PartFile final : public net::BodySink {
+ public:
+  // Opens (creates) the file; null when it cannot. Held() is then its size.
+  static std::shared_ptr<PartFile> Open(const std::filesystem::path& path);
+  ~PartFile() override;
+
+  // The session and transfer whose head decides whether a body is kept.
+  void Attach(const net::Session* session, net::TransferId id);
+
+  bool Begin(std::uint64_t offset) override;
+  bool Write(const unsigned char* data, std::size_t size) override;
+
+  // The bytes the file holds.
+  std::uint64_t Held() const { return held_; }
+  // True when the last answer's body was not kept (its status was not 2xx).
+  bool Discarded() const { return discarding_; }
+  // Flushes the file to the disk and closes it; the SHA-256 of its bytes, "" on failure.
+  std::string Close();
+
+ private:
+  PartFile(int descriptor, std::uint64_t held) : descriptor_(descriptor), held_(held) {}
+  bool DigestHeldBytes();
+
+  int descriptor_;
+  std::uint64_t held_;
+  std::unique_ptr<Sha256> digest_;
+  bool failed_ = false;
+  bool discarding_ = false;
+  const net::Session* session_ = nullptr;
+  net::TransferId id_ = 0;
+};
+
+}  // namespace singrove::archive

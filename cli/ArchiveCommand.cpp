@@ -1,0 +1,358 @@
+#include "cli/ArchiveCommand.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "archive/ArchiveRun.h"
+#include "cli/TerminalText.h"
+
+namespace singrove {
+namespace {
+
+using archive::ArchiveItem;
+using archive::ItemState;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 130;
+
+constexpr const char* kHelp = R"(Usage: singrove archive [OPTIONS] UID DIR
+
+Keeps a copy of every recording of the user UID in the folder DIR (made when missing): lists the
+user as the window does, reads each song page and saves its audio as "TITLE.m4a". Stopped and
+started again at any time, it goes on where it was: files already complete are not fetched again,
+and a download cut off is resumed. DIR/singrove-archive.jsonl records every recording.
+
+Standard output gets a line per recording as it ends: "saved", "present" (already in DIR) or
+"failed", a tab, the file name, a tab, the title. Recordings archived before that the user no
+longer lists come last, as "gone"; their files stay.
+
+Options:
+  --jobs N             at most N song pages and N downloads at once (1 to 8; default 3)
+  --no-tags            keep every file exactly as the service sent it (default: the title and
+                       the song page address are written into each file's tags)
+  --json               one JSON object per line instead: shareId, title, file, status, bytes,
+                       and reason for a failure
+  --limit-rate BYTES   cap the total download rate (bytes a second; suffixes k and M)
+  --verify             check the SHA-256 of files already in DIR; fetch again what differs
+  -h, --help           show this help
+
+Exit status: 0 every listed recording is in DIR, 1 some failed or the listing could not be read
+whole, 2 a wrong command line, 130 interrupted (the partial downloads are kept for the next run).
+A UID that begins with "-" follows "--": singrove archive -- -1 DIR
+)";
+
+// Set by SIGINT and SIGTERM; the run stops at its next step.
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  gInterrupted = 1;
+}
+
+// Catches SIGINT and SIGTERM, and turns a file-size limit into a failed write instead of the end
+// of the process, while it lives.
+class InterruptCatcher {
+ public:
+  InterruptCatcher() {
+    gInterrupted = 0;
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &oldFileSize_);
+  }
+  ~InterruptCatcher() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGXFSZ, &oldFileSize_, nullptr);
+  }
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+  struct sigaction oldFileSize_ {};
+};
+
+struct ArchiveArguments {
+  archive::ArchiveOptions options;
+  bool json = false;
+  bool help = false;
+};
+
+bool IsUid(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("-0123456789") == std::string_view::npos;
+}
+
+// A whole number with an optional suffix k (1024) or M (1024 * 1024).
+std::optional<std::uint64_t> Rate(std::string_view text) {
+  std::uint64_t unit = 1;
+  if (text.ends_with('k') || text.ends_with('K')) unit = 1024;
+  if (text.ends_with('M') || text.ends_with('m')) unit = 1024 * 1024;
+  if (unit != 1) text.remove_suffix(1);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      value > UINT64_MAX / unit) {
+    return std::nullopt;
+  }
+  return value * unit;
+}
+
+std::optional<int> Jobs(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      value < archive::kFewestJobs || value > archive::kMostJobs) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Reads the arguments; the reason in *error when they make no archive.
+ArchiveArguments Parse(std::span<const std::string> arguments, std::string* error) {
+  ArchiveArguments parsed;
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (std::size_t k = 0; k < arguments.size() && error->empty(); ++k) {
+    const std::string& argument = arguments[k];
+    // An option's value: after "=", or the next argument.
+    const auto valueOf = [&](std::string_view name) -> std::optional<std::string> {
+      if (argument.size() > name.size() && argument[name.size()] == '=') {
+        return argument.substr(name.size() + 1);
+      }
+      if (k + 1 < arguments.size()) return arguments[++k];
+      *error = "option '" + std::string(name) + "' needs a value";
+      return std::nullopt;
+    };
+    const auto is = [&](std::string_view name) {
+      return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
+                                  argument[name.size()] == '=');
+    };
+    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+      positional.push_back(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "-h" || argument == "--help") {
+      parsed.help = true;
+    } else if (argument == "--json") {
+      parsed.json = true;
+    } else if (argument == "--no-tags") {
+      parsed.options.tags = false;
+    } else if (argument == "--verify") {
+      parsed.options.verify = true;
+    } else if (is("--jobs")) {
+      const std::optional<std::string> value = valueOf("--jobs");
+      if (!value) break;
+      const std::optional<int> jobs = Jobs(*value);
+      if (!jobs) *error = "--jobs takes a number from 1 to 8, not '" + *value + "'";
+      parsed.options.jobs = jobs.value_or(0);
+    } else if (is("--limit-rate")) {
+      const std::optional<std::string> value = valueOf("--limit-rate");
+      if (!value) break;
+      const std::optional<std::uint64_t> rate = Rate(*value);
+      if (!rate) *error = "--limit-rate takes bytes a second (suffixes k and M), not '" + *value + "'";
+      parsed.options.maxBytesPerSecond = rate.value_or(0);
+    } else {
+      *error = "unknown option '" + argument + "' for 'archive'";
+    }
+  }
+  if (!error->empty() || parsed.help) return parsed;
+  if (positional.size() < 2) {
+    *error = positional.empty() ? "missing UID and DIR" : "missing DIR";
+  } else if (positional.size() > 2) {
+    *error = "unexpected argument '" + positional[2] + "'";
+  } else if (!IsUid(positional[0])) {
+    *error = "the UID '" + positional[0] + "' is not a user id (digits and the minus sign)";
+  } else if (positional[1].empty()) {
+    *error = "DIR is empty";
+  }
+  parsed.options.uid = positional.size() > 0 ? positional[0] : std::string();
+  parsed.options.folder = positional.size() > 1 ? positional[1] : std::string();
+  return parsed;
+}
+
+std::string Mebibytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+std::string Duration(double seconds) {
+  const auto whole = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  return text;
+}
+
+// Writes what the run does to the command line's two streams.
+class CommandLineObserver final : public archive::ArchiveObserver {
+ public:
+  CommandLineObserver(bool json, std::ostream& out, std::ostream& err, bool terminal)
+      : json_(json), out_(out), err_(err), terminal_(terminal) {}
+
+  void Attach(const archive::ArchiveRun* run) { run_ = run; }
+
+  void OnListing(const archive::ListingStatus& listing) override {
+    for (; problemsShown_ < listing.problems.size(); ++problemsShown_) {
+      Note("singrove: the listing is not whole: " + listing.problems[problemsShown_]);
+    }
+  }
+
+  void OnItemEnded(std::size_t, const ArchiveItem& item) override {
+    switch (item.state) {
+      case ItemState::kSaved:
+        ++done_;
+        Print(item, "saved");
+        break;
+      case ItemState::kPresent:
+        ++done_;
+        Print(item, "present");
+        break;
+      case ItemState::kFailed:
+        ++done_;
+        Print(item, "failed");
+        Note("singrove: failed: " + item.file + ": " + item.reason);
+        break;
+      case ItemState::kGone:
+        gone_.push_back(item);  // printed last
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnFinished(const archive::ArchiveTotals& totals) override {
+    for (const ArchiveItem& item : gone_) Print(item, "gone");
+    gone_.clear();
+    ClearProgress();
+    err_ << "singrove: " << totals.saved << " saved, " << totals.present << " already there, "
+         << totals.failed << " failed, " << totals.gone << " gone";
+    if (totals.stopped > 0) err_ << ", " << totals.stopped << " stopped";
+    err_ << " (" << Mebibytes(totals.bytesReceived) << " received)\n";
+    err_.flush();
+  }
+
+  // Redraws the progress display on the terminal, at most a few times a second.
+  void ShowProgress(bool force = false) {
+    if (!terminal_ || run_ == nullptr) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - lastDrawn_ < std::chrono::milliseconds(250)) return;
+    lastDrawn_ = now;
+    const archive::ArchiveTotals totals = run_->Totals();
+    const double elapsed = std::chrono::duration<double>(now - started_).count();
+    const std::size_t total = std::max<std::size_t>(
+        totals.listed, static_cast<std::size_t>(std::max(run_->Listing().worksCount, 0)));
+    const double speed = elapsed > 0 ? static_cast<double>(totals.bytesReceived) / elapsed : 0;
+    std::string text = std::to_string(done_) + "/" + std::to_string(total) + " done, " +
+                       Mebibytes(totals.bytesReceived) + ", " + Mebibytes(static_cast<std::uint64_t>(speed)) + "/s";
+    if (done_ > 0 && total > done_) {
+      text += ", " + Duration(elapsed / static_cast<double>(done_) * static_cast<double>(total - done_)) + " left";
+    }
+    std::vector<std::string> lines = {text};
+    for (const ArchiveItem& item : run_->Items()) {
+      if (item.state != ItemState::kDownloading) continue;
+      std::string line = "  " + item.file + "  " + Mebibytes(item.received);
+      if (item.size && *item.size > 0) {
+        line += " of " + Mebibytes(*item.size) + " (" +
+                std::to_string(item.received * 100 / *item.size) + "%)";
+      }
+      lines.push_back(line);
+    }
+    ClearProgress();
+    for (const std::string& line : lines) err_ << line << "\x1b[K\n";
+    drawnLines_ = lines.size();
+    err_.flush();
+  }
+
+ private:
+  void Print(const ArchiveItem& item, std::string_view status) {
+    if (json_) {
+      nlohmann::ordered_json line = {{"shareId", item.shareId}, {"title", item.title},
+                                     {"file", item.file},       {"status", status},
+                                     {"bytes", item.bytes}};
+      if (item.state == ItemState::kFailed) line["reason"] = item.reason;
+      out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    } else {
+      out_ << status << '\t' << ValidUtf8(item.file) << '\t' << ValidUtf8(item.title) << '\n';
+    }
+    out_.flush();
+  }
+
+  // A line on err above the progress display.
+  void Note(const std::string& line) {
+    ClearProgress();
+    err_ << ValidUtf8(line) << '\n';
+    err_.flush();
+  }
+
+  void ClearProgress() {
+    if (!terminal_ || drawnLines_ == 0) return;
+    err_ << "\x1b[" << drawnLines_ << "A\x1b[J";
+    drawnLines_ = 0;
+  }
+
+  bool json_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool terminal_;
+  const archive::ArchiveRun* run_ = nullptr;
+  std::vector<ArchiveItem> gone_;
+  std::size_t problemsShown_ = 0;
+  std::size_t done_ = 0;
+  std::size_t drawnLines_ = 0;
+  Clock::time_point started_ = Clock::now();
+  Clock::time_point lastDrawn_{};
+};
+
+}  // namespace
+
+int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out,
+                      std::ostream& err) {
+  std::string error;
+  ArchiveArguments parsed = Parse(arguments, &error);
+  if (parsed.help) {
+    out << kHelp;
+    return kExitDone;
+  }
+  if (!error.empty()) {
+    err << "singrove: " << ValidUtf8(error) << "\n"
+        << "Usage: singrove archive [--jobs N] [--no-tags] [--json] [--limit-rate BYTES] "
+           "[--verify] UID DIR\nTry 'singrove archive --help'.\n";
+    return kExitUsage;
+  }
+  const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+  CommandLineObserver observer(parsed.json, out, err, terminal);
+  archive::ArchiveRun run(std::move(parsed.options), &observer);
+  observer.Attach(&run);
+  const InterruptCatcher interrupts;
+  if (!run.Start(&error)) {
+    err << "singrove: " << ValidUtf8(error) << '\n';
+    return kExitFailed;
+  }
+  while (run.Step(std::chrono::milliseconds(100))) {
+    if (gInterrupted != 0) run.RequestStop();
+    observer.ShowProgress();
+  }
+  if (run.StopRequested()) return kExitInterrupted;
+  return run.Complete() ? kExitDone : kExitFailed;
+}
+
+}  // namespace singrove

@@ -1,0 +1,114 @@
+#include "tests/archive/ArchiveFixture.h"
+
+#include <charconv>
+
+namespace singrove::test {
+
+Handler AudioServer::MakeHandler(std::shared_ptr<std::atomic<int>> inFlight,
+                                 std::shared_ptr<std::atomic<int>> mostInFlight) {
+  return [this, inFlight, mostInFlight](const RecordedRequest& request, Connection& connection) {
+    Concurrency running(inFlight, mostInFlight);
+    Answer(request, connection, running);
+  };
+}
+
+void AudioServer::Answer(const RecordedRequest& request, Connection& connection,
+                         Concurrency& running) {
+  const int number = ++requests;
+  if (number <= unavailableFirst) {
+    connection.Send(HttpResponse(503, "Service Unavailable", {"Retry-After: 1"}, "busy"));
+    return;
+  }
+  if (status != 200) {
+    connection.Send(HttpResponse(status, "Not OK", {}, "no"));
+    return;
+  }
+  std::size_t from = 0;
+  const std::string range = request.HeaderValue("Range");
+  if (range.starts_with("bytes=") && range.ends_with("-")) {
+    std::from_chars(range.data() + 6, range.data() + range.size() - 1, from);
+  }
+  const bool partial = from > 0 && from < bytes_.size();
+  const std::string body = bytes_.substr(partial ? from : 0);
+  std::string head = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+  if (partial) {
+    head += "Content-Range: bytes " + std::to_string(from) + "-" +
+            std::to_string(bytes_.size() - 1) + "/" + std::to_string(bytes_.size()) + "\r\n";
+  }
+  head += "Content-Type: audio/mp4\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  if (!connection.Send(head)) return;
+  const bool cut = number - unavailableFirst <= cutFirst;
+  const std::size_t end = cut ? body.size() / 2 : body.size();
+  const std::size_t step = piece > 0 ? piece : end;
+  for (std::size_t at = 0; at < end; at += step) {
+    const std::size_t size = std::min(step, end - at);
+    if (at + size >= end) running.Release();
+    if (!connection.Send(std::string_view(body).substr(at, size))) return;
+    bodyBytesSent += size;
+    if (gap.count() > 0 && at + size < end) connection.Hold(gap);
+    if (connection.IsClosed()) return;
+  }
+  if (cut) connection.Close();
+}
+
+namespace {
+
+std::string ListPage(const std::vector<FakeRecording>& recordings, std::size_t first) {
+  std::string list = "{\"code\": 0, \"data\": {\"ugclist\": [\r\n";
+  for (std::size_t k = first; k < std::min(recordings.size(), first + 15); ++k) {
+    const FakeRecording& recording = recordings[k];
+    list += "\t{\"title\": \"" + recording.title + "\", \"shareid\": \"" + recording.shareId +
+            "\", \"coment_count\": " + std::to_string(k) +
+            ", \"play_count\": " + std::to_string(10 * k) + "},\r\n";
+  }
+  return list + "]}}";
+}
+
+}  // namespace
+
+void ArchiveFixture::PutUser(const std::string& uid, const std::vector<FakeRecording>& recordings) {
+  service.Put("/personal?uid=" + uid,
+              {.body = Gbk("<title>User " + uid + "</title><li id=\"ugc\">作品 " +
+                           std::to_string(recordings.size()) + "</li>")});
+  for (std::size_t first = 0, page = 1; first < recordings.size(); first += 15, ++page) {
+    const std::string body = Gbk(ListPage(recordings, first));
+    service.PutHandler(FakeService::ListTarget(static_cast<int>(page), uid),
+                       [this, body](const RecordedRequest&, Connection& connection) {
+                         const Concurrency running(listNow, listMost);
+                         if (listPageDelay.count() > 0) connection.Hold(listPageDelay);
+                         connection.Send(HttpResponse(200, "OK", {"Content-Type: text/plain"}, body));
+                       });
+  }
+  for (const FakeRecording& recording : recordings) {
+    service.PutSong(recording.shareId, "Song page",
+                    service.Address(AudioTarget(recording.shareId)));
+    service.Put(AudioTarget(recording.shareId), {.body = recording.audio});
+  }
+}
+
+void ArchiveFixture::ServeAudio(const std::string& shareId, std::shared_ptr<AudioServer> server) {
+  AudioServer* raw = server.get();
+  Handler handler = raw->MakeHandler(audioNow, audioMost);
+  service.PutHandler(AudioTarget(shareId),
+                     [server, handler](const RecordedRequest& request, Connection& connection) {
+                       handler(request, connection);
+                     });
+}
+
+CliResult ArchiveFixture::Archive(const std::string& uid, std::vector<std::string> options) const {
+  std::vector<std::string> arguments = {"archive"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(uid);
+  arguments.push_back(Dir().string());
+  return RunCli(arguments);
+}
+
+std::vector<RecordedRequest> ArchiveFixture::RequestsTo(const std::string& targetStart) const {
+  std::vector<RecordedRequest> found;
+  for (const RecordedRequest& request : service.RecordedRequests()) {
+    if (request.requestLine.starts_with("GET " + targetStart)) found.push_back(request);
+  }
+  return found;
+}
+
+}  // namespace singrove::test
