@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/ResolveSongPage.h"
 #include "fetch/FetchWithRequestObject.h"
+#include "platform/net/Describe.h"
 #include "platform/files/DesktopFolder.h"
 #include "platform/files/ReplacementFile.h"
 #include "platform/toolkit/Toolkit.h"
@@ -14,6 +15,21 @@ namespace {
 
 bool IsCompleteDownload(bool received, int status) {
   return received && status >= 200 && status <= 299;
+}
+
+std::string& SaveFailure() {
+  static std::string failure;
+  return failure;
+}
+
+// Why a download did not give a whole audio file, from how its exchange ended.
+std::string DownloadFailure(const std::optional<net::TransferResult>& outcome, bool received) {
+  if (!outcome) return "the audio could not be fetched";
+  if (!outcome->Done()) return net::DescribeOutcome(*outcome);
+  const int status = outcome->Status();
+  if (status < 200 || status > 299) return "the audio " + net::DescribeOutcome(*outcome);
+  if (!received) return "the audio came empty";
+  return "the file could not be written";
 }
 
 }  // namespace
@@ -35,6 +51,7 @@ Text ProposedFileName(std::string_view title) {
 void SaveSongAudio() {
   static const Text kSaved = Gbk("保存成功");
   static const Text kFailed = Gbk("保存失败");
+  SaveFailure().clear();
   Toolkit& toolkit = *ActiveToolkit();
   Text path;
   if (!toolkit.ShowSaveDialog(ProposedFileName(gSongTitle), "*.m4a", DesktopFolder(), &path)) {
@@ -44,19 +61,27 @@ void SaveSongAudio() {
   // came; anything less leaves that file as it was.
   ReplacementFile file;
   if (!file.Open(path)) {
+    SaveFailure() = "the file could not be created";
     toolkit.ShowMessage(kFailed);
     return;
   }
   const Text playUrl = gPlayUrl;
   int status = 0;
   bool received = false;
+  std::optional<net::TransferResult> outcome;
   FetchWithRequestObject(playUrl, {.status = &status,
                                    .bodySink = [&](const unsigned char* data, std::size_t size) {
                                      received = received || size > 0;
                                      return file.Append(data, size);
-                                   }});
+                                   },
+                                   .outcome = &outcome});
   const bool saved = IsCompleteDownload(received, status) && file.Commit();
+  if (!saved) SaveFailure() = DownloadFailure(outcome, received);
   toolkit.ShowMessage(saved ? kSaved : kFailed);
+}
+
+std::string LastSaveFailure() {
+  return SaveFailure();
 }
 
 void OnGridRightPress() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "text/Text.h"
@@ -10,6 +11,10 @@ namespace singrove {
 // desktop folder), downloads gPlayUrl and writes it there; reports "保存成功" or "保存失败".
 // Only a complete download (a body, with a status from 200 to 299) is written.
 void SaveSongAudio();
+
+// Why the last save failed, in plain words for the command line ("the audio answered 404", "no
+// answer within 15 s"); empty when it did not fail. The window says only "保存失败".
+std::string LastSaveFailure();
 
 // Handler of a right press on the grid: resolves the row selected before the press and saves it.
 void OnGridRightPress();

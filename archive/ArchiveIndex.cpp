@@ -49,6 +49,7 @@ std::optional<IndexEntry> EntryOf(const std::string& line) {
   entry.sha256 = text("sha256");
   entry.reason = text("reason");
   entry.at = text("at");
+  entry.validator = text("validator");
   return entry;
 }
 
@@ -106,7 +107,7 @@ IndexContents ReadIndex(const std::filesystem::path& file) {
 }
 
 std::string IndexLine(const IndexEntry& entry) {
-  const Json json = {
+  Json json = {
       {"uid", entry.uid},           {"shareId", entry.shareId},
       {"songPage", entry.songPage}, {"title", entry.title},
       {"comments", entry.comments}, {"plays", entry.plays},
@@ -114,6 +115,7 @@ std::string IndexLine(const IndexEntry& entry) {
       {"sha256", entry.sha256},     {"status", StatusName(entry.status)},
       {"reason", entry.reason},     {"at", entry.at},
   };
+  if (!entry.validator.empty()) json["validator"] = entry.validator;
   // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

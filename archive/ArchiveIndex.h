@@ -28,12 +28,16 @@ struct IndexEntry {
   std::string title;     // as the list record gives it
   std::int64_t comments = 0;
   std::int64_t plays = 0;
-  std::string file;      // the file's name in the folder
+  std::string file;         // the file's name in the folder
   std::uint64_t bytes = 0;  // the file's size
-  std::string sha256;    // of the file, hex; "" when there is no file
+  std::string sha256;       // of the file, hex; "" when there is no file
   EntryStatus status = EntryStatus::kFailed;
-  std::string reason;    // why it failed, "untagged" for a saved file left without tags, or ""
-  std::string at;        // when it ended, UTC, ISO 8601 ("2026-12-12T15:20:00Z")
+  std::string reason;  // why it failed, "untagged" for a saved file left without tags, or ""
+  std::string at;      // when it ended, UTC, ISO 8601 ("2026-12-12T15:20:00Z")
+  // Of an unfinished download: the ETag or Last-Modified date of the audio its partial file holds
+  // the start of, so that a resume asks for the rest of that same audio (If-Range). The line
+  // carries it only when it is known.
+  std::string validator;
 };
 
 // What an index file holds.

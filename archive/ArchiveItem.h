@@ -33,13 +33,13 @@ struct ArchiveItem {
   std::string songPage;  // the song page's address
   std::int64_t comments = 0;
   std::int64_t plays = 0;
-  std::string file;      // its name in the folder
+  std::string file;  // its name in the folder
   ItemState state = ItemState::kQueued;
   std::uint64_t received = 0;           // bytes of its audio held so far (the partial file)
   std::optional<std::uint64_t> size{};  // the audio's whole size, once known
   std::uint64_t bytes = 0;              // the file's size once saved or present
-  std::string reason;    // why it failed; "untagged" for a saved file left without tags
-  int retries = 0;       // requests made again for it in this run
+  std::string reason;  // why it failed; "untagged" for a saved file left without tags
+  int retries = 0;     // requests made again for it in this run
 };
 
 }  // namespace singrove::archive

@@ -77,8 +77,8 @@ bool ArchiveRun::Start(std::string* error) {
     *error = "the index '" + indexFile.string() + "' cannot be written";
     return false;
   }
-  session_ = net::Session::Create({.handEventsToWindow = false,
-                                   .maxBytesPerSecond = options_.maxBytesPerSecond});
+  session_ = net::Session::Create(
+      {.handEventsToWindow = false, .maxBytesPerSecond = options_.maxBytesPerSecond});
   if (!session_) {
     *error = "the network library could not be started";
     return false;
@@ -214,6 +214,7 @@ void ArchiveRun::StartAudio(std::size_t index) {
   }
   net::TransferRequest request = AudioRequest(playUrls_[index]);
   request.heldBytes = part->Held();
+  if (request.heldBytes > 0) request.validator = validators_[index];
   request.sink = part;
   request.onProgress = [this, index, part](const net::TransferProgress& progress) {
     ArchiveItem& changed = items_[index];
@@ -284,9 +285,9 @@ void ArchiveRun::FinishListing(const Task& task, net::TransferResult result) {
     if (ok) {
       ReadListPage(task.page, result);
     } else {
-      listing_.problems.push_back(
-          FailureReason(result, "list page " + std::to_string(task.page) + " of " +
-                                    std::to_string(listing_.pageCount)));
+      listing_.problems.push_back(FailureReason(
+          result,
+          "list page " + std::to_string(task.page) + " of " + std::to_string(listing_.pageCount)));
     }
     ++nextPage_;
     listing_.finished = nextPage_ > listing_.pageCount;
@@ -307,7 +308,8 @@ void ArchiveRun::ReadProfile(const net::TransferResult& result) {
 }
 
 void ArchiveRun::ReadListPage(int page, const net::TransferResult& result) {
-  const std::vector<ListRecord> records = ReadListRecords(PageWithoutBreaks(PageTextOf(result.body)));
+  const std::vector<ListRecord> records =
+      ReadListRecords(PageWithoutBreaks(PageTextOf(result.body)));
   if (records.empty()) {
     listing_.problems.push_back("list page " + std::to_string(page) + " of " +
                                 std::to_string(listing_.pageCount) + " lists no recordings");
@@ -334,6 +336,7 @@ void ArchiveRun::AddListed(const ListRecord& record) {
   playUrls_.emplace_back();
   dueAt_.emplace_back();
   resumeAs_.push_back(ItemState::kQueued);
+  validators_.push_back(known != index_.end() ? known->second.validator : std::string());
   if (observer_) observer_->OnItemAdded(index, items_[index]);
 
   // A file complete in the folder, by its recorded size (and digest, when asked), is kept as it is
@@ -377,6 +380,7 @@ void ArchiveRun::MarkGone() {
     playUrls_.emplace_back();
     dueAt_.emplace_back();
     resumeAs_.push_back(ItemState::kGone);
+    validators_.emplace_back();
     if (observer_) observer_->OnItemAdded(index, items_[index]);
     if (entry.status != EntryStatus::kGone) Record(index, EntryStatus::kGone);
     if (observer_) observer_->OnItemEnded(index, items_[index]);
@@ -412,6 +416,11 @@ void ArchiveRun::FinishAudio(std::size_t index, PartFile& part, net::TransferRes
   --downloading_;
   bytesReceived_ += result.received;
   items_[index].received = part.Held();
+  // The audio whose start the partial file now holds: a resume asks for the rest of it only.
+  if (!part.Discarded() && (result.Status() == 200 || result.Status() == 206)) {
+    validators_[index] = result.head.Header("ETag").value_or(
+        result.head.Header("Last-Modified").value_or(std::string()));
+  }
   if (result.outcome == net::TransferOutcome::kCancelled) {
     part.Close();
     if (!stop_) {  // paused: downloaded again from where it stopped
@@ -516,9 +525,11 @@ bool ArchiveRun::Record(std::size_t index, EntryStatus status) {
     entry.bytes = 0;
     entry.sha256.clear();
     entry.reason = item.reason.empty() ? std::string(kUnfinished) : item.reason;
+    entry.validator = validators_[index];
   } else {
     entry.bytes = item.bytes;
     entry.reason = item.reason;
+    entry.validator.clear();
   }
   entry.at = UtcNow();
   return writer_.Append(entry);
@@ -545,7 +556,11 @@ void ArchiveRun::StopEverything(ItemState endState) {
       const Task task = found->second;
       Finish(id);
       if (task.kind == TaskKind::kSongPage || task.kind == TaskKind::kAudio) {
-        if (!Ended(items_[task.item].state)) End(task.item, endState);
+        if (Ended(items_[task.item].state)) continue;
+        if (task.kind == TaskKind::kAudio && !validators_[task.item].empty()) {
+          Record(task.item, EntryStatus::kFailed);  // the next run resumes the same audio
+        }
+        End(task.item, endState);
       }
     }
     if (ended.empty() && session_->RunningCount() == 0) {

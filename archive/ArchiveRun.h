@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,11 +22,11 @@ namespace singrove::archive {
 
 // What an archive run is asked to do.
 struct ArchiveOptions {
-  std::string uid;                // the user id: digits and the minus sign
-  std::filesystem::path folder;   // created when missing
-  int jobs = 3;                   // at most this many song pages, and as many downloads, at once
-  bool tags = true;               // write the title and song page address into each saved file
-  bool verify = false;            // check the SHA-256 of files already there; fetch again on mismatch
+  std::string uid;               // the user id: digits and the minus sign
+  std::filesystem::path folder;  // created when missing
+  int jobs = 3;                  // at most this many song pages, and as many downloads, at once
+  bool tags = true;              // write the title and song page address into each saved file
+  bool verify = false;  // check the SHA-256 of files already there; fetch again on mismatch
   std::uint64_t maxBytesPerSecond = 0;  // the total download rate; 0: no cap
 };
 
@@ -46,7 +46,7 @@ struct ListingStatus {
 
 // The totals of a run.
 struct ArchiveTotals {
-  std::size_t listed = 0;   // recordings listed (and so to be in the folder)
+  std::size_t listed = 0;  // recordings listed (and so to be in the folder)
   std::size_t saved = 0;
   std::size_t present = 0;
   std::size_t failed = 0;
@@ -171,6 +171,7 @@ class ArchiveRun {
   std::vector<std::string> playUrls_;
   std::vector<std::chrono::steady_clock::time_point> dueAt_;
   std::vector<ItemState> resumeAs_;
+  std::vector<std::string> validators_;  // of the audio a partial file holds the start of
   std::deque<std::size_t> songPageQueue_;
   std::deque<std::size_t> audioQueue_;
 

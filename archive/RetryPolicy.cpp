@@ -3,6 +3,8 @@
 #include <charconv>
 #include <ctime>
 
+#include "platform/net/Describe.h"
+
 namespace singrove::archive {
 namespace {
 
@@ -41,8 +43,7 @@ std::optional<std::chrono::seconds> RetryAfter(const std::string& value) {
 
 }  // namespace
 
-std::optional<std::chrono::milliseconds> RetryDelay(const net::TransferResult& result,
-                                                    int retry) {
+std::optional<std::chrono::milliseconds> RetryDelay(const net::TransferResult& result, int retry) {
   if (retry < 1 || retry > kMostRetries || !Transient(result)) return std::nullopt;
   if (result.Done()) {
     if (const std::optional<std::string> value = result.head.Header("Retry-After")) {
@@ -55,37 +56,8 @@ std::optional<std::chrono::milliseconds> RetryDelay(const net::TransferResult& r
 }
 
 std::string FailureReason(const net::TransferResult& result, std::string_view what) {
-  const std::string thing(what);
-  const auto seconds = [&result] {
-    return std::to_string((result.limit.count() + 999) / 1000) + " s";
-  };
-  switch (result.outcome) {
-    case net::TransferOutcome::kDone:
-      return thing + " answered " + std::to_string(result.Status());
-    case net::TransferOutcome::kCouldNotResolve:
-      return "the host of " + thing + " is unknown";
-    case net::TransferOutcome::kRefused:
-      return "the server of " + thing + " refused the connection";
-    case net::TransferOutcome::kTimedOut:
-      return "no answer within " + seconds();
-    case net::TransferOutcome::kStalled:
-      return thing + " came too slowly for " + seconds();
-    case net::TransferOutcome::kCutShort:
-      return "the connection ended before " + thing + " was whole";
-    case net::TransferOutcome::kTooBig:
-      return thing + " is too big";
-    case net::TransferOutcome::kTls:
-      return "the secure connection for " + thing + " failed";
-    case net::TransferOutcome::kCancelled:
-      return "stopped";
-    case net::TransferOutcome::kBadAddress:
-      return "the address of " + thing + " is not one the program takes";
-    case net::TransferOutcome::kSinkRefused:
-      return "the disk refused the data of " + thing;
-    case net::TransferOutcome::kFailed:
-      break;
-  }
-  return thing + " could not be fetched" + (result.detail.empty() ? "" : ": " + result.detail);
+  const std::string words = net::DescribeOutcome(result);
+  return std::string(what) + (result.Done() ? " " : ": ") + words;
 }
 
 }  // namespace singrove::archive

@@ -17,8 +17,9 @@ inline constexpr int kMostRetries = 3;
 // 4xx other than 429, or any other end, is not. A 2xx answer needs no retry and gets nothing.
 std::optional<std::chrono::milliseconds> RetryDelay(const net::TransferResult& result, int retry);
 
-// Why a request failed, in plain words for a person ("the audio answered 404", "no answer within
-// 15 s"); what names the thing asked for ("the audio", "the song page").
+// Why a request failed, in plain words for a person, the engine's words after what names the thing
+// asked for ("the song page", "the audio"): "the audio answered 404", "the audio: no answer
+// within 15 s".
 std::string FailureReason(const net::TransferResult& result, std::string_view what);
 
 }  // namespace singrove::archive

@@ -27,6 +27,7 @@
 #include <system_error>
 
 #include "app/MainWindow.h"
+#include "bench/DemoProcess.h"
 #include "bench/GapMeter.h"
 #include "demo/Audio.h"
 #include "demo/Catalogue.h"
@@ -43,51 +44,6 @@ using bench::GapMeter;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr double kFileMiB = static_cast<double>(demo::kLargeAudioSize) / (1 << 20);
-
-// The demo service in a child process; it serves until this object goes away.
-class ServiceProcess {
- public:
-  ServiceProcess() {
-    int portPipe[2];
-    int stopPipe[2];
-    // The write end of stopPipe stays out of the curl processes that this one starts.
-    if (pipe(portPipe) != 0 || pipe2(stopPipe, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(portPipe[0]);
-      close(stopPipe[1]);
-      DemoService demo;
-      const int port = demo.Start(0) ? demo.Port() : 0;
-      const bool told = write(portPipe[1], &port, sizeof port) == sizeof port;
-      char ignored;
-      while (told && read(stopPipe[0], &ignored, 1) > 0) {
-      }
-      demo.Stop();
-      _exit(0);
-    }
-    close(portPipe[1]);
-    close(stopPipe[0]);
-    stop_ = stopPipe[1];
-    if (pid_ < 0 || read(portPipe[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
-    close(portPipe[0]);
-  }
-  ~ServiceProcess() {
-    if (stop_ >= 0) close(stop_);  // the service stops when its end of the pipe sees no writer
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
-  ServiceProcess(const ServiceProcess&) = delete;
-  ServiceProcess& operator=(const ServiceProcess&) = delete;
-
-  bool Running() const { return port_ != 0; }
-  std::string Address(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int stop_ = -1;
-  int port_ = 0;
-};
 
 // A folder for the saved files, removed with everything in it when this object goes away.
 class TemporaryFolder {
@@ -270,7 +226,7 @@ ChildRun CurlInChild(const std::string& address, const std::string& path) {
 }
 
 void BM_Save256MiB(benchmark::State& state, Saver save) {
-  const ServiceProcess service;
+  const bench::DemoProcess service;
   const TemporaryFolder folder;
   if (!service.Running() || !folder.Made()) {
     state.SkipWithError("the demo service did not start or no temporary folder was made");

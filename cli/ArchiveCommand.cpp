@@ -168,7 +168,8 @@ ArchiveArguments Parse(std::span<const std::string> arguments, std::string* erro
       const std::optional<std::string> value = valueOf("--limit-rate");
       if (!value) break;
       const std::optional<std::uint64_t> rate = Rate(*value);
-      if (!rate) *error = "--limit-rate takes bytes a second (suffixes k and M), not '" + *value + "'";
+      if (!rate)
+        *error = "--limit-rate takes bytes a second (suffixes k and M), not '" + *value + "'";
       parsed.options.maxBytesPerSecond = rate.value_or(0);
     } else {
       *error = "unknown option '" + argument + "' for 'archive'";
@@ -262,9 +263,12 @@ class CommandLineObserver final : public archive::ArchiveObserver {
         totals.listed, static_cast<std::size_t>(std::max(run_->Listing().worksCount, 0)));
     const double speed = elapsed > 0 ? static_cast<double>(totals.bytesReceived) / elapsed : 0;
     std::string text = std::to_string(done_) + "/" + std::to_string(total) + " done, " +
-                       Mebibytes(totals.bytesReceived) + ", " + Mebibytes(static_cast<std::uint64_t>(speed)) + "/s";
+                       Mebibytes(totals.bytesReceived) + ", " +
+                       Mebibytes(static_cast<std::uint64_t>(speed)) + "/s";
     if (done_ > 0 && total > done_) {
-      text += ", " + Duration(elapsed / static_cast<double>(done_) * static_cast<double>(total - done_)) + " left";
+      text += ", " +
+              Duration(elapsed / static_cast<double>(done_) * static_cast<double>(total - done_)) +
+              " left";
     }
     std::vector<std::string> lines = {text};
     for (const ArchiveItem& item : run_->Items()) {
@@ -285,8 +289,10 @@ class CommandLineObserver final : public archive::ArchiveObserver {
  private:
   void Print(const ArchiveItem& item, std::string_view status) {
     if (json_) {
-      nlohmann::ordered_json line = {{"shareId", item.shareId}, {"title", item.title},
-                                     {"file", item.file},       {"status", status},
+      nlohmann::ordered_json line = {{"shareId", item.shareId},
+                                     {"title", item.title},
+                                     {"file", item.file},
+                                     {"status", status},
                                      {"bytes", item.bytes}};
       if (item.state == ItemState::kFailed) line["reason"] = item.reason;
       out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

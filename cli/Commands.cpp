@@ -10,6 +10,7 @@
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "app/ProgramStart.h"
+#include "app/SaveSongAudio.h"
 #include "app/ResolveSongPage.h"
 #include "cli/TerminalText.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
@@ -134,8 +135,14 @@ int RunSave(const Invocation& invocation, std::ostream& out, std::ostream& err) 
   const bool saved = !window.Messages().empty() && window.Messages().back() == kSaved;
   if (!window.Messages().empty()) out << TerminalText(window.Messages().back()) << '\n';
   if (saved) return kExitSuccess;
-  err << "singrove: the audio of '" << ValidUtf8(invocation.target)
-      << "' could not be downloaded whole and written to '" << TerminalText(path) << "'\n";
+  // The window's message, then why, in plain words, on one line.
+  const std::string why = LastSaveFailure();
+  if (!window.Messages().empty() && !why.empty()) {
+    err << TerminalText(window.Messages().back()) << ": " << why << '\n';
+  } else {
+    err << "singrove: the audio of '" << ValidUtf8(invocation.target)
+        << "' could not be downloaded whole and written to '" << TerminalText(path) << "'\n";
+  }
   return kExitFailure;
 }
 

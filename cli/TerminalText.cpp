@@ -2,9 +2,8 @@
 
 #include <unicode/ustring.h>
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "text/Gbk.h"

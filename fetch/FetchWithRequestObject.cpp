@@ -108,7 +108,8 @@ void PrepareRequest(RequestObject& object, std::string_view url,
 
 void SendRequest(RequestObject& object, std::string_view url,
                  const FetchWithRequestObjectOptions& options) {
-  Text block = CompleteRequestObjectHeaders(options.requestHeaders ? *options.requestHeaders : Text(), url);
+  Text block =
+      CompleteRequestObjectHeaders(options.requestHeaders ? *options.requestHeaders : Text(), url);
   if (options.requestHeaders) *options.requestHeaders = block;
   const Text cookies = options.cookies ? *options.cookies : Text();
   if (!cookies.empty()) object.SetRequestHeader("Cookie", cookies);
@@ -144,6 +145,7 @@ Bytes FetchWithRequestObject(std::string_view url, const FetchWithRequestObjectO
   PrepareRequest(object, url, options);
   const bool streams = options.bodySink && object.SetResponseBodySink(options.bodySink);
   SendRequest(object, url, options);
+  if (options.outcome) *options.outcome = object.LastOutcome();
   if (streams) object.SetResponseBodySink({});
   Bytes body = object.TakeResponseBody();
   ReadResponse(object, options);

@@ -27,6 +27,9 @@ struct FetchWithRequestObjectOptions {
   std::optional<int> credentialFlags{};  // omitted: 1 (for the proxy)
   RequestObject* requestObject = nullptr;  // the caller's object, used instead of a new one
   ResponseBodySink bodySink = {};  // takes the body as it arrives; the result is then empty
+  // out: how the exchange ended, in the transfer engine's terms (without the body); nothing when
+  // the object cannot tell
+  std::optional<net::TransferResult>* outcome = nullptr;
 };
 
 // Performs one HTTP exchange through a request object and returns the response body as bytes;

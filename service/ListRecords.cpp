@@ -95,8 +95,7 @@ std::optional<std::uint32_t> HexUnit(std::string_view text, std::size_t at) {
 
 // Decodes the \u escape at text[at] (at the "u") into out, a surrogate pair as one character;
 // returns the index of its last byte, or nothing when it is no escape.
-std::optional<std::size_t> DecodeUnicodeEscape(std::string_view text, std::size_t at,
-                                               Text& out) {
+std::optional<std::size_t> DecodeUnicodeEscape(std::string_view text, std::size_t at, Text& out) {
   const std::optional<std::uint32_t> unit = HexUnit(text, at + 1);
   if (!unit) return std::nullopt;
   std::uint32_t code = *unit;

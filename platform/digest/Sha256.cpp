@@ -16,8 +16,8 @@ struct Sha256::Context {
 };
 
 Sha256::Sha256() : context_(std::make_unique<Context>()) {
-  failed_ = !context_->handle ||
-            EVP_DigestInit_ex(context_->handle.get(), EVP_sha256(), nullptr) != 1;
+  failed_ =
+      !context_->handle || EVP_DigestInit_ex(context_->handle.get(), EVP_sha256(), nullptr) != 1;
 }
 
 Sha256::~Sha256() = default;

@@ -11,9 +11,7 @@
 namespace singrove::net {
 namespace {
 
-// The receive buffer's size bounds how long one pass of the loop reads while data keeps coming:
-// libcurl reads up to 100 pieces in one curl_multi_perform, and 100 pieces of 64 KiB take some
-// 20 ms on loopback, where pieces of 256 KiB kept the window still for 80 ms at a time.
+// libcurl reads and hands over the body in pieces of this size.
 constexpr long kReceiveBufferBytes = 64 * 1024;
 // The longest limit handed to libcurl, in milliseconds: a long of 32 bits holds it.
 constexpr std::int64_t kMostLimitMs = std::numeric_limits<std::int32_t>::max();
@@ -204,16 +202,21 @@ int Job::OnConnected(void* self, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-std::size_t Job::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+Job* Job::Heard(void* self) {
   auto& job = *static_cast<Job*>(self);
-  const std::size_t length = size * count;
   job.lastActivity = Clock::now();
   job.progress.requestSent = true;
-  if (job.decided) return 0;
+  return job.decided ? nullptr : &job;
+}
+
+std::size_t Job::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  Job* job = Heard(self);
+  const std::size_t length = size * count;
+  if (job == nullptr) return 0;
   try {
-    return job.TakeHeaderLine(WithoutLineEnd(std::string_view(data, length))) ? length : 0;
+    return job->TakeHeaderLine(WithoutLineEnd(std::string_view(data, length))) ? length : 0;
   } catch (const std::bad_alloc&) {
-    job.Fail(TransferOutcome::kTooBig);
+    job->Fail(TransferOutcome::kTooBig);
     return 0;
   }
 }
@@ -300,23 +303,33 @@ bool Job::BeginBody() {
     body.clear();
     return true;
   }
-  bool begun = false;
+  return AskSink([this] { return request.sink->Begin(progress.offset); });
+}
+
+template <class Call>
+bool Job::AskSink(Call call) {
+  bool agreed = false;
   try {
-    begun = request.sink->Begin(progress.offset);
+    agreed = call();
   } catch (...) {
-    begun = false;
+    agreed = false;
   }
-  if (!begun) Fail(TransferOutcome::kSinkRefused);
-  return begun;
+  if (!agreed) Fail(TransferOutcome::kSinkRefused);
+  return agreed;
 }
 
 std::size_t Job::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-  auto& job = *static_cast<Job*>(self);
+  auto* waiting = static_cast<Job*>(self);
+  // A pass of the loop that has read for its whole budget leaves the rest for the next pass, so
+  // that the window gets its events; libcurl hands this piece over again once resumed.
+  if (waiting->passEnds && Clock::now() > *waiting->passEnds && !waiting->decided) {
+    waiting->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  Job* job = Heard(self);
   const std::size_t length = size * count;
-  job.lastActivity = Clock::now();
-  job.progress.requestSent = true;
-  if (job.decided) return 0;
-  return job.TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
+  if (job == nullptr) return 0;
+  return job->TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
 }
 
 bool Job::TakeBody(const unsigned char* data, std::size_t size) {
@@ -338,16 +351,7 @@ bool Job::TakeBody(const unsigned char* data, std::size_t size) {
     return false;
   }
   if (request.sink) {
-    bool written = false;
-    try {
-      written = request.sink->Write(data, size);
-    } catch (...) {
-      written = false;
-    }
-    if (!written) {
-      Fail(TransferOutcome::kSinkRefused);
-      return false;
-    }
+    if (!AskSink([&] { return request.sink->Write(data, size); })) return false;
   } else {
     try {
       if (body.empty() && progress.announced) body.reserve(*progress.announced);

@@ -48,6 +48,10 @@ struct Job {
   CurlEasy easy;
   char error[CURL_ERROR_SIZE] = {};
   bool attached = false;
+  // When the loop's current pass should stop reading (set by the loop; null: no limit), and
+  // whether this transfer stopped reading for it.
+  const Clock::time_point* passEnds = nullptr;
+  bool paused = false;
   bool rangeDropped = false;  // the held bytes were refused: ask for the whole body
   bool startOver = false;     // this attempt's answer refused the resume: make it again
 
@@ -69,6 +73,11 @@ struct Job {
   std::optional<TransferResult> result;    // set once it finished
 
  private:
+  // Notes that the peer was heard from; the job, or null when it is already ending.
+  static Job* Heard(void* self);
+  // Runs a call of the sink; false, failing the transfer, when it refuses or throws.
+  template <class Call>
+  bool AskSink(Call call);
   bool TakeHeaderLine(std::string_view line);
   bool EndOfHead();
   bool ResumeFits() const;

@@ -13,6 +13,21 @@
 #include "platform/net/WebAddress.h"
 
 namespace singrove::net {
+namespace {
+
+// One pass of the loop reads for about this long at most: while data keeps coming, libcurl would
+// otherwise read up to 100 pieces for every running transfer before the window gets its events.
+constexpr std::chrono::milliseconds kPassBudget{8};
+
+// When the window last got its events from a wait of the engine on this thread. The cadence is
+// the thread's, not one wait's: waits that follow one another (one per step of an exchange, one
+// per finished transfer) do not each start the count again.
+std::chrono::steady_clock::time_point& LastEventsHanded() {
+  thread_local std::chrono::steady_clock::time_point last{};
+  return last;
+}
+
+}  // namespace
 
 // The multi-handle loop of one session.
 class Session::Loop {
@@ -48,10 +63,15 @@ class Session::Loop {
       const std::lock_guard lock(cancelMutex_);
       cancels_.push_back(id);
     }
-    if (OnOwnerThread() && !insidePerform_) {
-      ApplyCancels();
-    } else {
+    if (!OnOwnerThread()) {
       curl_multi_wakeup(multi_.get());
+    } else if (insidePerform_) {
+      // Called from a sink: its transfer takes no more bytes and ends when the pass returns.
+      const auto found = jobs_.find(id);
+      if (found != jobs_.end() && !found->second->decided)
+        found->second->decided = TransferOutcome::kCancelled;
+    } else {
+      ApplyCancels();
     }
   }
 
@@ -67,7 +87,7 @@ class Session::Loop {
   void Wake() { curl_multi_wakeup(multi_.get()); }
 
   bool RunUntil(const std::function<bool()>& done) {
-    auto lastEvents = Clock::now();
+    Clock::time_point& lastEvents = LastEventsHanded();
     for (;;) {
       Pass();
       if (done()) return true;
@@ -78,7 +98,7 @@ class Session::Loop {
         // Time the window spent on its events is no silence of the peer.
         const auto after = Clock::now();
         for (auto& [id, job] : jobs_) job->lastActivity += after - now;
-        lastEvents = now = after;
+        lastEvents = after;
         continue;
       }
       auto wait = kEventCadence;
@@ -160,6 +180,7 @@ class Session::Loop {
   }
 
   bool Launch(Job& job) {
+    job.passEnds = &passEnds_;
     if (!job.Configure(Share())) return false;
     if (curl_multi_add_handle(multi_.get(), job.easy.get()) != CURLM_OK) return false;
     job.attached = true;
@@ -247,8 +268,11 @@ class Session::Loop {
     if (running_ == 0) return;
     int stillRunning = 0;
     insidePerform_ = true;
+    passEnds_ = Clock::now() + kPassBudget;
     const CURLMcode performed = curl_multi_perform(multi_.get(), &stillRunning);
+    passEnds_ = Clock::time_point::max();
     insidePerform_ = false;
+    Resume();
     if (performed != CURLM_OK) {
       for (auto& [id, job] : jobs_) Finish(*job, CURLE_RECV_ERROR, TransferOutcome::kFailed);
       return;
@@ -280,6 +304,15 @@ class Session::Loop {
     }
   }
 
+  // Lets the transfers that stopped reading for the pass's budget read again in the next pass.
+  void Resume() {
+    for (auto& [id, job] : jobs_) {
+      if (!job->paused || !job->attached) continue;
+      job->paused = false;
+      curl_easy_pause(job->easy.get(), CURLPAUSE_CONT);
+    }
+  }
+
   void Report(Job& job) {
     if (!job.request.onProgress) return;
     const TransferProgress& now = job.progress;
@@ -298,6 +331,7 @@ class Session::Loop {
   }
 
   CurlMulti multi_;  // declared first, so it goes after every job that it held
+  Clock::time_point passEnds_ = Clock::time_point::max();
   SessionOptions options_;
   std::thread::id owner_;
   std::map<TransferId, std::unique_ptr<Job>> jobs_;

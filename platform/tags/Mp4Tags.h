@@ -7,9 +7,9 @@ namespace singrove {
 
 // What became of a file asked to take tags.
 enum class TagOutcome {
-  kTagged,   // the tags were written
-  kNotMp4,   // the file is no MP4 file the tag library can read: not one byte of it was changed
-  kFailed,   // the file could not be opened or the tags could not be saved (it may be changed)
+  kTagged,  // the tags were written
+  kNotMp4,  // the file is no MP4 file the tag library can read: not one byte of it was changed
+  kFailed,  // the file could not be opened or the tags could not be saved (it may be changed)
 };
 
 // Writes the title and the comment (UTF-8) into the MP4 (.m4a) file at path, with TagLib.

@@ -19,7 +19,8 @@ void AudioServer::Answer(const RecordedRequest& request, Connection& connection,
     connection.Send(HttpResponse(503, "Service Unavailable", {"Retry-After: 1"}, "busy"));
     return;
   }
-  if (status != 200) {
+  const bool cut = number - unavailableFirst <= cutFirst;
+  if (!cut && status != 200) {
     connection.Send(HttpResponse(status, "Not OK", {}, "no"));
     return;
   }
@@ -35,9 +36,9 @@ void AudioServer::Answer(const RecordedRequest& request, Connection& connection,
     head += "Content-Range: bytes " + std::to_string(from) + "-" +
             std::to_string(bytes_.size() - 1) + "/" + std::to_string(bytes_.size()) + "\r\n";
   }
+  if (!etag.empty()) head += "ETag: " + etag + "\r\n";
   head += "Content-Type: audio/mp4\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   if (!connection.Send(head)) return;
-  const bool cut = number - unavailableFirst <= cutFirst;
   const std::size_t end = cut ? body.size() / 2 : body.size();
   const std::size_t step = piece > 0 ? piece : end;
   for (std::size_t at = 0; at < end; at += step) {
@@ -72,12 +73,13 @@ void ArchiveFixture::PutUser(const std::string& uid, const std::vector<FakeRecor
                            std::to_string(recordings.size()) + "</li>")});
   for (std::size_t first = 0, page = 1; first < recordings.size(); first += 15, ++page) {
     const std::string body = Gbk(ListPage(recordings, first));
-    service.PutHandler(FakeService::ListTarget(static_cast<int>(page), uid),
-                       [this, body](const RecordedRequest&, Connection& connection) {
-                         const Concurrency running(listNow, listMost);
-                         if (listPageDelay.count() > 0) connection.Hold(listPageDelay);
-                         connection.Send(HttpResponse(200, "OK", {"Content-Type: text/plain"}, body));
-                       });
+    service.PutHandler(
+        FakeService::ListTarget(static_cast<int>(page), uid),
+        [this, body](const RecordedRequest&, Connection& connection) {
+          const Concurrency running(listNow, listMost);
+          if (listPageDelay.count() > 0) connection.Hold(listPageDelay);
+          connection.Send(HttpResponse(200, "OK", {"Content-Type: text/plain"}, body));
+        });
   }
   for (const FakeRecording& recording : recordings) {
     service.PutSong(recording.shareId, "Song page",

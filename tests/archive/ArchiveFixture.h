@@ -26,7 +26,8 @@ struct FakeRecording {
 // of its body starts out: the client cannot have ended it before that.
 class Concurrency {
  public:
-  explicit Concurrency(std::shared_ptr<std::atomic<int>> now, std::shared_ptr<std::atomic<int>> most)
+  explicit Concurrency(std::shared_ptr<std::atomic<int>> now,
+                       std::shared_ptr<std::atomic<int>> most)
       : now_(std::move(now)) {
     const int value = ++*now_;
     for (int seen = most->load(); value > seen && !most->compare_exchange_weak(seen, value);) {
@@ -54,9 +55,10 @@ class AudioServer {
 
   int cutFirst = 0;          // the first this many answers end halfway (the connection drops)
   int unavailableFirst = 0;  // the first this many answer 503 with "Retry-After: 1"
-  int status = 200;          // what every other answer says (404: gone)
+  int status = 200;          // what every answer after those says (404: gone)
   std::size_t piece = 0;     // above 0: the body goes out in pieces of this size ...
   std::chrono::milliseconds gap{0};  // ... with this pause after each
+  std::string etag;                  // sent as ETag when not empty
 
   std::atomic<int> requests{0};
   std::atomic<std::uint64_t> bodyBytesSent{0};

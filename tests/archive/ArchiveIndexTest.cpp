@@ -43,6 +43,7 @@ TEST(ArchiveIndex, WritesEveryFieldAsJsonLines) {
   EXPECT_EQ(json["sha256"], "ab");
   EXPECT_EQ(json["status"], "saved");
   EXPECT_EQ(json["reason"], "untagged");
+  EXPECT_FALSE(json.contains("validator"));
   const std::string at = json["at"];
   EXPECT_EQ(at.size(), 20u);
   EXPECT_EQ(at.back(), 'Z');
@@ -55,7 +56,10 @@ TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
   {
     IndexWriter writer;
     ASSERT_TRUE(writer.Open(file));
-    ASSERT_TRUE(writer.Append(Entry("s1", EntryStatus::kFailed)));
+    IndexEntry unfinished = Entry("s1", EntryStatus::kFailed);
+    unfinished.validator = "\"etag\"";
+    ASSERT_TRUE(writer.Append(unfinished));
+    EXPECT_EQ(ReadIndex(file).entries.at(0).validator, "\"etag\"");
     ASSERT_TRUE(writer.Append(Entry("s2", EntryStatus::kSaved, "b.m4a")));
     ASSERT_TRUE(writer.Append(Entry("s1", EntryStatus::kSaved, "c.m4a")));
   }
@@ -80,6 +84,7 @@ TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
   }
   contents = ReadIndex(file);
   ASSERT_EQ(contents.entries.size(), 3u);
+  EXPECT_EQ(contents.entries[2].validator, "");
   EXPECT_EQ(contents.unreadLines, 1u);
   EXPECT_EQ(contents.entries[2].status, EntryStatus::kGone);
 }
@@ -87,7 +92,8 @@ TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
 TEST(ArchiveIndex, AnAbsentOrForeignFileIsAnEmptyIndex) {
   test::TemporaryFolder folder;
   EXPECT_TRUE(ReadIndex(folder.Path() / kIndexFileName).entries.empty());
-  std::ofstream(folder.Path() / "x") << "[1,2]\n{\"shareId\":\"s\"}\n{\"status\":\"saved\"}\nnot json\n";
+  std::ofstream(folder.Path() / "x")
+      << "[1,2]\n{\"shareId\":\"s\"}\n{\"status\":\"saved\"}\nnot json\n";
   const IndexContents contents = ReadIndex(folder.Path() / "x");
   EXPECT_TRUE(contents.entries.empty());
   EXPECT_EQ(contents.unreadLines, 4u);

@@ -4,9 +4,8 @@
 #include <mp4file.h>
 #include <mp4tag.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "archive/ArchiveIndex.h"
@@ -16,6 +15,7 @@
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/digest/Sha256.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/NginxServer.h"
 
 namespace singrove {
 namespace {
@@ -78,7 +78,8 @@ TEST(ArchiveCommand, SavesEveryRecordingAndARerunAsksForTheListingAlone) {
   EXPECT_EQ(first.code, 0) << first.err;
   const auto lines = Lines(first.out);
   ASSERT_EQ(lines.size(), 20u) << first.out;
-  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).count("saved\tSong 7.m4a\tSong 7"), 1u);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).count("saved\tSong 7.m4a\tSong 7"),
+            1u);
   ExpectArchived(fixture.Dir(), songs);
   EXPECT_NE(first.err.find("20 saved"), std::string::npos) << first.err;
 
@@ -126,19 +127,16 @@ TEST(ArchiveCommand, NamesKeepEveryFileInTheFolderVisibleAndApart) {
     std::string file;
   };
   const Case cases[] = {
-      {"..", "n1.m4a"},
-      {"../../x", "_.._x.m4a"},
-      {".hidden", "hidden.m4a"},
-      {"ctl\\u0001\\tend", "ctl__end.m4a"},
-      {"Same", "Same.m4a"},
-      {"SAME", "SAME (2).m4a"},
-      {"same", "same (3).m4a"},
-      {"", "n8.m4a"},
+      {"..", "n1.m4a"},          {"../../x", "_.._x.m4a"},
+      {".hidden", "hidden.m4a"}, {"ctl\\u0001\\tend", "ctl__end.m4a"},
+      {"Same", "Same.m4a"},      {"SAME", "SAME (2).m4a"},
+      {"same", "same (3).m4a"},  {"", "n8.m4a"},
       {"a/b\\\\c", "a_b_c.m4a"},
   };
   std::vector<FakeRecording> songs;
   for (std::size_t k = 0; k < std::size(cases); ++k) {
-    songs.push_back({cases[k].listTitle, "n" + std::to_string(k + 1), "audio " + std::to_string(k)});
+    songs.push_back(
+        {cases[k].listTitle, "n" + std::to_string(k + 1), "audio " + std::to_string(k)});
   }
   fixture.PutUser("5", songs);
   const test::CliResult result = fixture.Archive("5", {"--no-tags"});
@@ -214,6 +212,7 @@ TEST(ArchiveCommand, ResumesADownloadCutHalfwayWithARangeRequest) {
   for (const FakeRecording& song : songs) {
     servers.push_back(std::make_shared<AudioServer>(song.audio));
     servers.back()->cutFirst = 1;
+    servers.back()->etag = "\"v" + song.shareId + "\"";
     fixture.ServeAudio(song.shareId, servers.back());
   }
   const test::CliResult result = fixture.Archive("9", {"--no-tags"});
@@ -227,8 +226,35 @@ TEST(ArchiveCommand, ResumesADownloadCutHalfwayWithARangeRequest) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].HeaderValue("Range"), "");
     EXPECT_EQ(requests[1].HeaderValue("Range"), "bytes=100000-");
+    // Only the rest of the same audio: a changed one would come whole.
+    EXPECT_EQ(requests[1].HeaderValue("If-Range"), "\"v" + songs[k].shareId + "\"");
   }
   EXPECT_LE(static_cast<double>(sent), 1.1 * 4 * 200000);
+}
+
+// nginx, the reference for ranges: a partial download left by a run is finished by a Range
+// request that nginx answers with 206.
+TEST(ArchiveCommand, FinishesAPartialDownloadFromNginxWithARangeRequest) {
+  test::NginxServer nginx;
+  if (!nginx.Running()) GTEST_SKIP() << "nginx is not installed";
+  ArchiveFixture fixture;
+  const auto songs = Songs(1, 300000);
+  fixture.PutUser("16", songs);
+  auto failing = std::make_shared<AudioServer>(songs[0].audio);
+  failing->cutFirst = 1;
+  failing->status = 404;  // after the cut: gone from this server
+  fixture.ServeAudio("s1", failing);
+  ASSERT_EQ(fixture.Archive("16", {"--no-tags"}).code, 1);
+  ASSERT_EQ(fs::file_size(fixture.Dir() / "Song 1.m4a.part"), 150000u);
+
+  nginx.Put("s1.m4a", songs[0].audio);
+  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
+  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  ExpectArchived(fixture.Dir(), songs);
+  const std::vector<std::string> log = nginx.AccessLog(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("GET /s1.m4a 206 bytes=150000-"), std::string::npos) << log[0];
 }
 
 TEST(ArchiveCommand, NeverRunsMoreDownloadsThanJobsOrTwoListPagesAtOnce) {
@@ -339,6 +365,16 @@ TEST(ArchiveCommand, RefusesAWrongCommandLine) {
   EXPECT_EQ(test::RunCli({"archive", "--help"}).code, 0);
 }
 
+TEST(ArchiveCommand, SaysWhenTheFolderCannotBeUsed) {
+  ArchiveFixture fixture;
+  fixture.PutUser("17", Songs(1));
+  std::ofstream(fixture.Dir()) << "a file, not a folder";
+  const test::CliResult result = fixture.Archive("17");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("cannot be made or is no folder"), std::string::npos) << result.err;
+  EXPECT_TRUE(fixture.service.Requests().empty());
+}
+
 // The archive's requests, on the wire, are the window's: its pages as the page fetcher sends
 // them and its audio as the single save sends it.
 TEST(ArchiveRequests, GoOutAsTheWindowsDo) {
@@ -399,6 +435,63 @@ TEST(ArchiveRun, TellsItsObserverEveryStepAndReusesItsConnections) {
   EXPECT_EQ(run.Listing().profileTitle, "User 13");
   // 93 requests over a handful of kept-alive connections, not one each.
   EXPECT_LE(run.ConnectionsOpened(), 12u);
+  ExpectArchived(fixture.Dir(), songs);
+}
+
+TEST(ArchiveRun, PausesKeepingPartialDownloadsResumesAndRetriesAFailedItem) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(2, 400 * 1024);
+  fixture.PutUser("14", songs);
+  for (const FakeRecording& song : songs) {
+    auto server = std::make_shared<AudioServer>(song.audio);
+    server->piece = 16 * 1024;
+    server->gap = std::chrono::milliseconds(10);
+    fixture.ServeAudio(song.shareId, server);
+  }
+  auto missing = std::make_shared<AudioServer>(songs[1].audio);
+  missing->status = 404;
+  fixture.ServeAudio("s2", missing);
+  archive::ArchiveRun run({.uid = "14", .folder = fixture.Dir(), .jobs = 2, .tags = false});
+  std::string error;
+  ASSERT_TRUE(run.Start(&error)) << error;
+  const auto item = [&run](std::size_t k) { return run.Items().at(k); };
+  // Runs until the first song holds part of its audio, then pauses.
+  while (run.Step(std::chrono::milliseconds(20)) &&
+         (run.Items().empty() || item(0).received == 0)) {
+  }
+  ASSERT_FALSE(run.Items().empty());
+  ASSERT_EQ(item(0).state, archive::ItemState::kDownloading);
+  run.Pause();
+  for (int k = 0; k < 20 && run.Step(std::chrono::milliseconds(10)); ++k) {
+  }
+  EXPECT_EQ(item(0).state, archive::ItemState::kWaiting);
+  const std::uint64_t held = fs::file_size(fixture.Dir() / "Song 1.m4a.part");
+  EXPECT_GT(held, 0u);
+  EXPECT_LT(held, songs[0].audio.size());
+
+  run.Resume();
+  while (run.Step(std::chrono::milliseconds(20))) {
+  }
+  EXPECT_EQ(item(0).state, archive::ItemState::kSaved);
+  EXPECT_EQ(ReadFile(fixture.Dir() / "Song 1.m4a"), songs[0].audio);
+  EXPECT_EQ(item(1).state, archive::ItemState::kFailed);
+  EXPECT_FALSE(run.Complete());
+
+  missing->status = 200;
+  run.Retry(1);
+  while (run.Step(std::chrono::milliseconds(20))) {
+  }
+  EXPECT_EQ(item(1).state, archive::ItemState::kSaved);
+  EXPECT_TRUE(run.Complete());
+  ExpectArchived(fixture.Dir(), songs);
+}
+
+TEST(ArchiveCommand, ALimitedRateStillSavesEverything) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(3, 50000);
+  fixture.PutUser("15", songs);
+  const test::CliResult result = fixture.Archive("15", {"--limit-rate", "2M", "--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
   ExpectArchived(fixture.Dir(), songs);
 }
 

@@ -24,7 +24,9 @@ TEST(FileStem, KeepsEveryFileDirectlyInTheFolderAndVisible) {
       {".hidden", "hidden"},
       {". . .x", "x"},
       {"a\\b", "a_b"},
-      {"tab\there\nnew\x7F" "line\x01", "tab_here_new_line_"},
+      {"tab\there\nnew\x7F"
+       "line\x01",
+       "tab_here_new_line_"},
       {"", "u1w0001"},
       {"   ", "u1w0001"},
       {"誠", "誠"},  // its second GBK byte is a backslash, and stays part of the character

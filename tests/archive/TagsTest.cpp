@@ -1,7 +1,6 @@
 // Tags in saved files: an MP4 file takes the title and the song page address; anything else is
 // left byte for byte as it came.
 #include <gtest/gtest.h>
-
 #include <mp4file.h>
 #include <mp4tag.h>
 
@@ -16,7 +15,8 @@ namespace singrove {
 namespace {
 
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(Mp4Tags, TagAnMp4FileSoThatTagLibReadsTheTitleAndComment) {
@@ -38,7 +38,9 @@ TEST(Mp4Tags, LeaveAFileThatIsNoMp4ByteForByte) {
   const std::string cases[] = {
       "",
       "not audio at all",
-      std::string("\0\0\0\x08" "ftyp", 8),  // an MP4 box header with nothing after it
+      std::string("\0\0\0\x08"
+                  "ftyp",
+                  8),  // an MP4 box header with nothing after it
       test::ReadFile("/dev/null") + std::string(1000, '\xFF'),
   };
   for (const std::string& bytes : cases) {

@@ -131,12 +131,15 @@ TEST_F(LoopbackCommandsTest, SaveWritesOnlyACompleteDownloadAndExitsWithOneOther
     FakeService::Answer audio;
     int code;
     std::string out;
+    std::string err;  // one line that says why
   };
   const Case cases[] = {
-      {"saved", {.body = std::string("AU\0DIO", 6)}, 0, "保存成功\n"},
-      {"empty body", {.body = ""}, 1, "保存失败\n"},
-      {"server error", {.status = 500, .body = "oops"}, 1, "保存失败\n"},
-      {"not found", {.status = 404, .body = "gone"}, 1, "保存失败\n"},
+      {"saved", {.body = std::string("AU\0DIO", 6)}, 0, "保存成功\n", ""},
+      {"empty body", {.body = ""}, 1, "保存失败\n", "保存失败: the audio came empty\n"},
+      {"server error", {.status = 500, .body = "oops"}, 1, "保存失败\n",
+       "保存失败: the audio answered 500\n"},
+      {"not found", {.status = 404, .body = "gone"}, 1, "保存失败\n",
+       "保存失败: the audio answered 404\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,12 +152,10 @@ TEST_F(LoopbackCommandsTest, SaveWritesOnlyACompleteDownloadAndExitsWithOneOther
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(service_.Requests(), (std::vector<std::string>{"/play?s=s", "/audio"}));
+    EXPECT_EQ(result.err, c.err);
     if (c.code == 0) {
-      EXPECT_EQ(result.err, "");
       EXPECT_EQ(test::ReadFile(file), c.audio.body);
     } else {
-      EXPECT_EQ(result.err, "singrove: the audio of '" + page +
-                                "' could not be downloaded whole and written to '" + file + "'\n");
       EXPECT_FALSE(std::filesystem::exists(file));
     }
     EXPECT_EQ(test::FolderNames(folder.Path()).size(), c.code == 0 ? 1u : 0u);
@@ -166,6 +167,18 @@ TEST_F(LoopbackCommandsTest, SaveWritesOnlyACompleteDownloadAndExitsWithOneOther
                                     service_.Address("/play?s=s")});
   EXPECT_EQ(refused.code, 2);
   EXPECT_TRUE(service_.Requests().empty());
+}
+
+TEST_F(LoopbackCommandsTest, SaveSaysWhyTheAudioDidNotCome) {
+  const test::TemporaryFolder folder;
+  const std::string file = (folder.Path() / "out.m4a").string();
+  // Port 1 on loopback: nothing listens there.
+  service_.PutSong("s", "Song", "http://127.0.0.1:1/audio.m4a");
+  const CliResult result = RunCli({"save", service_.Address("/play?s=s"), "-o", file});
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(result.out, "保存失败\n");
+  EXPECT_EQ(result.err, "保存失败: the connection was refused\n");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace

@@ -53,11 +53,14 @@ TEST(ListRecords, DecodeTitlesAndToleratePagesAsTheServiceWritesThem) {
       // Braces inside a title do not end the record.
       {Page({Record("a}b{c", "s1", 0, 0)}), {"a}b{c"}, {"s1"}},
       // The keys are found in any letter case, but only as whole keys: "subtitle" is no title.
-      {Page({R"({"subtitle": "X", "TITLE": "Y", "ShareId": "s1", "coment_count": 1, "play_count": 2})"}),
+      {Page(
+           {R"({"subtitle": "X", "TITLE": "Y", "ShareId": "s1", "coment_count": 1, "play_count": 2})"}),
        {"Y"},
        {"s1"}},
-      // A record without a share id is no recording; one cut off by the end of the page is not read.
-      {Page({Record("A", "", 0, 0), Record("B", "s2", 0, 0)}) + Record("C", "s3", 0, 0).substr(0, 20),
+      // A record without a share id is no recording; one cut off by the end of the page is not
+      // read.
+      {Page({Record("A", "", 0, 0), Record("B", "s2", 0, 0)}) +
+           Record("C", "s3", 0, 0).substr(0, 20),
        {"B"},
        {"s2"}},
       // Not a list at all.

@@ -183,16 +183,18 @@ void LoopbackServer::AcceptLoop() {
       return;
     }
     openSockets_.push_back(socket);
-    workers_.emplace_back([this, socket] { Serve(socket); });
+    const int number = ++accepted_;
+    workers_.emplace_back([this, socket, number] { Serve(socket, number); });
   }
 }
 
-void LoopbackServer::Serve(int socket) {
+void LoopbackServer::Serve(int socket, int number) {
   SocketReader reader(socket);
   Connection connection(socket, *this);
   while (!stopping_ && !connection.IsClosed()) {
     RecordedRequest request;
     if (!ReadRequest(reader, request)) break;
+    request.connection = number;
     Record(request);
     handler_(request, connection);
   }

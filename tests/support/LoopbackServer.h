@@ -18,6 +18,7 @@ struct RecordedRequest {
   std::string requestLine;               // "GET /a?b=1 HTTP/1.1", as it came
   std::vector<std::string> headerLines;  // every header line in order, without CR LF
   std::string body;                      // by Content-Length, or de-chunked
+  int connection = 0;  // the connection it came on: 1 for the first the server accepted, and so on
 
   // The value of the first header of that name (any case), trimmed; "" when there is none.
   std::string HeaderValue(std::string_view name) const;
@@ -66,7 +67,7 @@ class LoopbackServer {
  private:
   friend class Connection;
   void AcceptLoop();
-  void Serve(int socket);
+  void Serve(int socket, int number);
   void Record(const RecordedRequest& request);
   bool WaitForStop(std::chrono::milliseconds most);
 
@@ -78,6 +79,7 @@ class LoopbackServer {
   std::condition_variable stopped_;
   std::vector<RecordedRequest> requests_;
   std::vector<int> openSockets_;
+  int accepted_ = 0;
   std::vector<std::thread> workers_;
   std::thread acceptor_;
 };

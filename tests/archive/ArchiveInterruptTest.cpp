@@ -1,0 +1,189 @@
+// The archive killed, interrupted or out of disk in a child process, then run again: nothing is
+// lost or repeated, and nothing under a final name is ever incomplete.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "archive/ArchiveIndex.h"
+#include "platform/digest/Sha256.h"
+#include "tests/archive/ArchiveFixture.h"
+
+namespace singrove {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ArchiveFixture;
+using test::AudioServer;
+using test::FakeRecording;
+
+std::vector<FakeRecording> Songs(int count, std::size_t audioBytes) {
+  std::vector<FakeRecording> songs;
+  for (int k = 1; k <= count; ++k) {
+    std::string audio(audioBytes, '\0');
+    for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<char>((i * 7 + k) % 253);
+    songs.push_back({"Song " + std::to_string(k), "s" + std::to_string(k), audio});
+  }
+  return songs;
+}
+
+// Serves every song's audio slowly, in pieces, so that a run can be caught in the middle.
+std::vector<std::shared_ptr<AudioServer>> ServeSlowly(ArchiveFixture& fixture,
+                                                      const std::vector<FakeRecording>& songs) {
+  std::vector<std::shared_ptr<AudioServer>> servers;
+  for (const FakeRecording& song : songs) {
+    servers.push_back(std::make_shared<AudioServer>(song.audio));
+    servers.back()->piece = 16 * 1024;
+    servers.back()->gap = std::chrono::milliseconds(15);
+    servers.back()->etag = "\"" + song.shareId + "\"";
+    fixture.ServeAudio(song.shareId, servers.back());
+  }
+  return servers;
+}
+
+// Runs the archive command in a child process, after prepare (in the child); returns its id.
+pid_t StartArchive(const ArchiveFixture& fixture, const std::string& uid,
+                   const std::function<void()>& prepare = {}) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (prepare) prepare();
+    const test::CliResult result = fixture.Archive(uid, {"--no-tags"});
+    ::_exit(result.code);
+  }
+  return child;
+}
+
+// True once the folder holds a partial download with some bytes in it.
+bool HasPartialBytes(const fs::path& dir) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (entry.path().extension() == ".part" && entry.file_size(error) > 0) return true;
+  }
+  return false;
+}
+
+// Waits until the folder holds partial bytes or the child ended; true for the first.
+bool WaitForPartialBytes(const fs::path& dir, pid_t child) {
+  for (;;) {
+    if (HasPartialBytes(dir)) return true;
+    int status = 0;
+    if (::waitpid(child, &status, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+int ExitCodeOf(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Every song is in the folder exactly once, byte for byte, with no partial file left, and the
+// index says so.
+void ExpectWholeArchive(const fs::path& dir, const std::vector<FakeRecording>& songs) {
+  std::vector<std::string> expected = {std::string(archive::kIndexFileName)};
+  std::map<std::string, archive::IndexEntry> index;
+  for (archive::IndexEntry& entry : archive::ReadIndex(dir / archive::kIndexFileName).entries) {
+    index[entry.shareId] = std::move(entry);
+  }
+  for (const FakeRecording& song : songs) {
+    const std::string file = song.title + ".m4a";
+    expected.push_back(file);
+    EXPECT_EQ(test::ReadFile(dir / file), song.audio) << file;
+    ASSERT_TRUE(index.contains(song.shareId));
+    EXPECT_EQ(index[song.shareId].status, archive::EntryStatus::kSaved);
+    EXPECT_EQ(index[song.shareId].bytes, song.audio.size());
+    EXPECT_EQ(index[song.shareId].sha256, FileSha256(dir / file));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(test::FolderNames(dir), expected);
+}
+
+TEST(ArchiveInterrupted, KilledInTheMiddleThenRunAgainEndsWithEveryRecordingOnce) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(6, 400 * 1024);
+  fixture.PutUser("21", songs);
+  ServeSlowly(fixture, songs);
+  const pid_t child = StartArchive(fixture, "21");
+  const bool caught = WaitForPartialBytes(fixture.Dir(), child);
+  ::kill(child, SIGKILL);
+  ExitCodeOf(child);
+  EXPECT_TRUE(caught) << "the run ended before it could be killed";
+
+  const test::CliResult again = fixture.Archive("21", {"--no-tags"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(test::Lines(again.out).size(), songs.size());
+  ExpectWholeArchive(fixture.Dir(), songs);
+}
+
+TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(3, 400 * 1024);
+  fixture.PutUser("22", songs);
+  ServeSlowly(fixture, songs);
+  const pid_t child = StartArchive(fixture, "22");
+  ASSERT_TRUE(WaitForPartialBytes(fixture.Dir(), child));
+  ::kill(child, SIGINT);
+  EXPECT_EQ(ExitCodeOf(child), 130);
+  EXPECT_TRUE(HasPartialBytes(fixture.Dir()));
+  for (const FakeRecording& song : songs) {
+    const fs::path file = fixture.Dir() / (song.title + ".m4a");
+    if (fs::exists(file)) {
+      EXPECT_EQ(test::ReadFile(file), song.audio);
+    }
+  }
+
+  fixture.service.ClearRequests();
+  const test::CliResult again = fixture.Archive("22", {"--no-tags"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  ExpectWholeArchive(fixture.Dir(), songs);
+  // The stopped download goes on with the rest of the same audio.
+  bool resumed = false;
+  for (const FakeRecording& song : songs) {
+    for (const auto& request : fixture.RequestsTo(fixture.AudioTarget(song.shareId))) {
+      if (request.HeaderValue("Range").empty()) continue;
+      resumed = true;
+      EXPECT_EQ(request.HeaderValue("If-Range"), "\"" + song.shareId + "\"");
+    }
+  }
+  EXPECT_TRUE(resumed);
+}
+
+TEST(ArchiveInterrupted, AFullDiskFailsTheRunAndTheNextRunCompletesIt) {
+  ArchiveFixture fixture;
+  auto songs = Songs(4, 10 * 1024);
+  for (const FakeRecording& large : Songs(6, 300 * 1024)) {
+    if (large.shareId == "s5" || large.shareId == "s6") songs.push_back(large);
+  }
+  fixture.PutUser("23", songs);
+  constexpr rlim_t kMostFileBytes = 100 * 1024;
+  const pid_t child = StartArchive(fixture, "23", [] {
+    const rlimit limit{kMostFileBytes, kMostFileBytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(ExitCodeOf(child), 1);
+  // Nothing under a final name is incomplete.
+  for (const FakeRecording& song : songs) {
+    const fs::path file = fixture.Dir() / (song.title + ".m4a");
+    if (song.audio.size() > kMostFileBytes) {
+      EXPECT_FALSE(fs::exists(file)) << file;
+    } else {
+      EXPECT_EQ(test::ReadFile(file), song.audio) << file;
+    }
+  }
+
+  const test::CliResult again = fixture.Archive("23", {"--no-tags"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  ExpectWholeArchive(fixture.Dir(), songs);
+  const auto requests = fixture.RequestsTo(fixture.AudioTarget("s5"));
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().HeaderValue("Range"), "bytes=" + std::to_string(kMostFileBytes) + "-");
+}
+
+}  // namespace
+}  // namespace singrove
