@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
@@ -56,6 +57,14 @@ int main(int argc, char** argv) {
   QEventLoop loop;
   QTimer::singleShot(afterMs, &loop, &QEventLoop::quit);
   loop.exec();
+  // The rows in progress in view.
+  auto* table = window->findChild<QTableView*>("table");
+  for (int row = 0; row < table->model()->rowCount(); ++row) {
+    const QModelIndex status = table->model()->index(row, 4);
+    if (status.data().toString() == QStringLiteral("已保存")) continue;
+    table->scrollTo(status, QAbstractItemView::PositionAtBottom);
+    break;
+  }
   const bool saved = window->grab().save(QString::fromLocal8Bit(argv[1]));
   ArchiveController::CloseAll();
   UseToolkit(nullptr);
