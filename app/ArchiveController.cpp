@@ -136,6 +136,7 @@ void ArchiveController::OnStart(const ArchiveChoices& choices) {
   listingProblems_.clear();
   ended_ = false;
   stopped_ = false;
+  finishedTotals_.reset();
   bytesReceived_ = 0;
   window_->ClearRows();
   window_->SetSummary("");
@@ -265,13 +266,12 @@ void ArchiveController::StopAndJoin() {
 
 void ArchiveController::OnTick() {
   if (!feed_) return;
-  ArchiveChanges changes = feed_->Take();
-  const bool workerDone = [this] {
-    const std::lock_guard lock(commandsMutex_);
-    return workerDone_;
-  }();
-  const bool finished = changes.finished.has_value() && workerDone;
-  const std::optional<archive::ArchiveTotals> totals = changes.finished;
+  const bool workerDone = workerDone_;  // before the take: a run that ended has told everything
+  std::optional<ArchiveChanges> taken = feed_->TryTake();
+  if (!taken) return;
+  ArchiveChanges changes = std::move(*taken);
+  // A run told to go on (a retry) after it ended tells its end again.
+  if (changes.finished) finishedTotals_ = changes.finished;
   const std::optional<std::string> startError = changes.startError;
   Apply(std::move(changes));
   if (startError) {
@@ -281,9 +281,11 @@ void ArchiveController::OnTick() {
     if (window_ != nullptr) window_->SetSummary("不能开始：" + *startError);
     return;
   }
-  if (finished) {
+  if (finishedTotals_ && workerDone) {
     Join();
-    End(*totals);
+    const archive::ArchiveTotals totals = *finishedTotals_;
+    finishedTotals_.reset();
+    End(totals);
     return;
   }
   if (Running()) {

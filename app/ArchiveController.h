@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +75,7 @@ class ArchiveController final : public ArchiveWindowEvents {
   std::size_t fetched_ = 0;  // saved or failed in this run
   std::vector<std::string> listingProblems_;
   ArchiveMeter meter_;
+  std::optional<archive::ArchiveTotals> finishedTotals_;  // told by the run, shown once it is done
   ArchivePhase phase_ = ArchivePhase::kReady;
   bool ended_ = false;
   bool stopped_ = false;

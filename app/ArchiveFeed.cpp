@@ -43,8 +43,9 @@ void ArchiveFeed::Update(std::size_t index, const archive::ArchiveItem& item) {
   }
 }
 
-ArchiveChanges ArchiveFeed::Take() {
-  const std::lock_guard lock(mutex_);
+std::optional<ArchiveChanges> ArchiveFeed::TryTake() {
+  const std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
   ArchiveChanges taken = std::move(pending_);
   pending_ = {};
   return taken;

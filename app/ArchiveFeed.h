@@ -33,8 +33,9 @@ class ArchiveFeed final : public archive::ArchiveObserver {
   void OnFinished(const archive::ArchiveTotals& totals) override;
   void OnStartFailed(std::string error);
 
-  // Everything since the last take; the feed starts empty again.
-  ArchiveChanges Take();
+  // Everything since the last take; the feed starts empty again. Nothing when the driving thread
+  // holds the feed just now: the window does not wait for it, and takes it all next time.
+  std::optional<ArchiveChanges> TryTake();
 
  private:
   void Update(std::size_t index, const archive::ArchiveItem& item);
