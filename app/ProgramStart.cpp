@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/ArchiveController.h"
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 
@@ -17,6 +18,7 @@ int ProgramStart(Toolkit& toolkit) {
   (void)kReleaseRegistered;
   toolkit.LoadWindow(MainWindowDescription());
   toolkit.RunMessageLoop();
+  ArchiveController::CloseAll();
   UseToolkit(nullptr);
   return 0;
 }

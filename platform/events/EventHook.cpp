@@ -1,6 +1,7 @@
 #include "platform/events/EventHook.h"
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 namespace singrove {
@@ -8,19 +9,31 @@ namespace {
 
 std::atomic<bool> gStopRequested{false};
 
-std::function<void()>& InstalledHook() {
-  static std::function<void()> hook;
+// The toolkit's handler and the thread that installed it: the window's events belong to that
+// thread, so a layer working on another thread (an archive run) never handles them.
+struct Hook {
+  std::function<void()> run;
+  std::atomic<std::thread::id> owner{};
+};
+
+Hook& InstalledHook() {
+  static Hook hook;
   return hook;
 }
 
 }  // namespace
 
 void ProcessPendingEvents() {
-  if (const auto& hook = InstalledHook()) hook();
+  Hook& hook = InstalledHook();
+  if (hook.owner.load(std::memory_order_acquire) != std::this_thread::get_id()) return;
+  if (hook.run) hook.run();
 }
 
 void InstallEventHook(std::function<void()> hook) {
-  InstalledHook() = std::move(hook);
+  Hook& installed = InstalledHook();
+  installed.owner.store(std::thread::id(), std::memory_order_release);
+  installed.run = std::move(hook);
+  if (installed.run) installed.owner.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 void RequestStop() {

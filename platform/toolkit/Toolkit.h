@@ -1,9 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/files/FileNames.h"
+#include "platform/toolkit/ArchiveWindow.h"
 #include "platform/toolkit/WindowDescription.h"
 #include "text/Text.h"
 
@@ -63,6 +65,16 @@ class Toolkit {
   // While busy, the controls that start a flow (buttons and grid presses) refuse user input;
   // typing into edit boxes still works.
   virtual void SetBusy(bool busy) = 0;
+
+  // Opens an archive window (not modal) for the user id; its folder starts as a folder named
+  // after the user id in the user's music folder (the home folder when there is none). events is
+  // told what the user does until OnClosed. The window stays the toolkit's; null when the toolkit
+  // has none.
+  virtual ArchiveWindow* OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) {
+    static_cast<void>(uid);
+    static_cast<void>(events);
+    return nullptr;
+  }
 };
 
 // The message with which the save dialog refuses the chosen path (GBK, naming the path), or ""

@@ -41,6 +41,9 @@ struct ControlDescription {
   EventHandler onClicked = nullptr;     // button
   EventHandler onLeftPress = nullptr;   // grid, before the grid acts on the press
   EventHandler onRightPress = nullptr;  // grid, before the grid acts on the press
+  // What a screen reader announces (UTF-8); the text on screen stays as it is.
+  std::string accessibleName{};
+  std::string accessibleDescription{};
 };
 
 // The one top-level window: its place and size in pixels, its caption, its controls in creation

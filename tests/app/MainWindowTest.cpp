@@ -228,7 +228,7 @@ TEST_F(MainWindowTest, EveryDescribedTextShowsWholeInItsControl) {
     EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString();
     ++measured;
   }
-  EXPECT_EQ(measured, 6);  // two group boxes, two labels, two buttons
+  EXPECT_EQ(measured, 7);  // two group boxes, two labels, three buttons ("全部保存…" the third)
   const QFontMetrics gridMetrics(grid_->horizontalHeader()->font());
   for (int column : {0, 2, 3}) {
     EXPECT_LE(gridMetrics.horizontalAdvance(grid_->horizontalHeaderItem(column)->text()),

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "platform/events/EventHook.h"
+#include "platform/toolkit/qt/QtArchiveWindow.h"
 #include "platform/toolkit/qt/QtGrid.h"
 #include "platform/toolkit/qt/QtText.h"
 #include "platform/toolkit/qt/UserIdKeyFilter.h"
@@ -127,6 +128,8 @@ void QtToolkit::LoadWindow(const WindowDescription& window) {
     QWidget* widget = MakeControl(control, container);
     if (widget == nullptr) continue;
     widget->setObjectName(QString::fromStdString(control.name));
+    widget->setAccessibleName(QString::fromStdString(control.accessibleName));
+    widget->setAccessibleDescription(QString::fromStdString(control.accessibleDescription));
     widget->setGeometry(control.x, control.y, control.width, control.height);
     if (control.kind == ControlKind::GroupBox) containers[control.name] = widget;
     if (control.kind == ControlKind::Grid) grid_ = static_cast<QtGrid*>(widget);
@@ -250,6 +253,12 @@ void QtToolkit::SetBusy(bool busy) {
     if (button != nullptr) button->setEnabled(!busy);
   }
   if (grid_ != nullptr) grid_->SetBusy(busy);
+}
+
+ArchiveWindow* QtToolkit::OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) {
+  auto* window = new QtArchiveWindow(uid, events, window_.get());
+  window->show();
+  return window;
 }
 
 }  // namespace singrove

@@ -1,0 +1,325 @@
+#include "platform/toolkit/qt/QtArchiveWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/toolkit/qt/ArchiveStatusDelegate.h"
+#include "platform/toolkit/qt/ArchiveTableModel.h"
+
+namespace singrove {
+namespace {
+
+constexpr int kTickMilliseconds = 100;
+
+QString Utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "1:02:03" or "2:03".
+QString Duration(std::int64_t seconds) {
+  const auto two = [](std::int64_t value) { return QString::number(value).rightJustified(2, '0'); };
+  if (seconds >= 3600) {
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(two(seconds / 60 % 60))
+        .arg(two(seconds % 60));
+  }
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(two(seconds % 60));
+}
+
+template <typename T>
+T* Named(T* widget, const char* objectName, const char* accessibleName,
+         const char* description = nullptr) {
+  widget->setObjectName(QString::fromLatin1(objectName));
+  widget->setAccessibleName(QString::fromUtf8(accessibleName));
+  if (description != nullptr) widget->setAccessibleDescription(QString::fromUtf8(description));
+  return widget;
+}
+
+}  // namespace
+
+QtArchiveWindow::QtArchiveWindow(const std::string& uid, ArchiveWindowEvents* events,
+                                 QWidget* mainWindow)
+    : events_(events), mainWindow_(mainWindow) {
+  setObjectName(QStringLiteral("archiveWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  // The program ends with the main window; this one does not keep it running.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setWindowTitle(QStringLiteral("全部保存 - ") + Utf8(uid));
+  setAccessibleName(windowTitle());
+  Build();
+  SetFolder(DefaultFolder(Utf8(uid)).toStdString());
+  SetHeading(uid, "");
+  SetPhase(ArchivePhase::kReady);
+  tick_ = new QTimer(this);
+  connect(tick_, &QTimer::timeout, this, [this] {
+    if (events_ != nullptr) events_->OnTick();
+  });
+  tick_->start(kTickMilliseconds);
+}
+
+QtArchiveWindow::~QtArchiveWindow() {
+  if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+}
+
+QString QtArchiveWindow::DefaultFolder(const QString& uid) {
+  QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  if (music.isEmpty() || !QDir(music).exists()) music = QDir::homePath();
+  return QDir(music).filePath(uid);
+}
+
+void QtArchiveWindow::Build() {
+  heading_ = Named(new QLabel(this), "heading", "用户");
+  heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* folderLabel = new QLabel(QStringLiteral("文件夹："), this);
+  folder_ = Named(new QLineEdit(this), "folder", "保存的文件夹", "作品保存到这个文件夹");
+  folderLabel->setBuddy(folder_);
+  chooseFolder_ =
+      Named(new QPushButton(QStringLiteral("选择…"), this), "chooseFolder", "选择文件夹");
+  openFolder_ = Named(new QPushButton(QStringLiteral("打开文件夹"), this), "openFolder",
+                      "打开文件夹", "在文件管理器中打开保存的文件夹");
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(folderLabel);
+  folderRow->addWidget(folder_, 1);
+  folderRow->addWidget(chooseFolder_);
+  folderRow->addWidget(openFolder_);
+
+  auto* jobsLabel = new QLabel(QStringLiteral("同时下载："), this);
+  jobs_ = Named(new QSpinBox(this), "jobs", "同时下载数", "同时下载几首，1 到 8");
+  jobs_->setRange(1, 8);
+  jobs_->setValue(3);
+  jobsLabel->setBuddy(jobs_);
+  tags_ = Named(new QCheckBox(QStringLiteral("写入标签（歌名和页面地址）"), this), "tags",
+                "写入标签", "在保存的文件中写入歌名和歌曲页面地址");
+  tags_->setChecked(true);
+  auto* filterLabel = new QLabel(QStringLiteral("筛选歌名："), this);
+  filter_ = Named(new QLineEdit(this), "filter", "按歌名筛选", "只显示歌名含有这段文字的作品");
+  filter_->setClearButtonEnabled(true);
+  filterLabel->setBuddy(filter_);
+  auto* optionsRow = new QHBoxLayout;
+  optionsRow->addWidget(jobsLabel);
+  optionsRow->addWidget(jobs_);
+  optionsRow->addSpacing(12);
+  optionsRow->addWidget(tags_);
+  optionsRow->addStretch(1);
+  optionsRow->addWidget(filterLabel);
+  optionsRow->addWidget(filter_);
+
+  model_ = new ArchiveTableModel(this);
+  proxy_ = new QSortFilterProxyModel(this);
+  proxy_->setSourceModel(model_);
+  proxy_->setSortRole(ArchiveTableModel::kSortRole);
+  proxy_->setFilterKeyColumn(ArchiveTableModel::kTitle);
+  proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+  table_ = Named(new QTableView(this), "table", "作品", "每首作品的歌名、留言、收听、大小和状态");
+  table_->setModel(proxy_);
+  table_->setItemDelegateForColumn(ArchiveTableModel::kStatus, new ArchiveStatusDelegate(table_));
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSortingEnabled(true);
+  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // as listed
+  table_->horizontalHeader()->setSectionResizeMode(ArchiveTableModel::kTitle, QHeaderView::Stretch);
+  table_->horizontalHeader()->resizeSection(ArchiveTableModel::kStatus, 170);
+  table_->verticalHeader()->setDefaultSectionSize(24);
+  table_->verticalHeader()->hide();
+
+  overallBar_ = Named(new QProgressBar(this), "overallBar", "总进度");
+  overallText_ = Named(new QLabel(this), "overallText", "进度");
+
+  start_ = Named(new QPushButton(QStringLiteral("开始"), this), "start", "开始");
+  pause_ = Named(new QPushButton(QStringLiteral("暂停"), this), "pause", "暂停",
+                 "正在下载的停下并保留已下载的部分，不再开始新的");
+  resume_ = Named(new QPushButton(QStringLiteral("继续"), this), "resume", "继续");
+  stop_ = Named(new QPushButton(QStringLiteral("停止"), this), "stop", "停止",
+                "结束这次保存；未完成的下载保留，下次继续");
+  retry_ = Named(new QPushButton(QStringLiteral("重试所选"), this), "retry", "重试所选",
+                 "再次下载所选的失败作品");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {start_, pause_, resume_, stop_}) buttons->addWidget(button);
+  buttons->addStretch(1);
+  buttons->addWidget(retry_);
+
+  summary_ = Named(new QLabel(this), "summary", "结果");
+  summary_->setWordWrap(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(heading_);
+  layout->addLayout(folderRow);
+  layout->addLayout(optionsRow);
+  layout->addWidget(table_, 1);
+  layout->addWidget(overallBar_);
+  layout->addWidget(overallText_);
+  layout->addLayout(buttons);
+  layout->addWidget(summary_);
+  resize(640, 520);
+
+  connect(chooseFolder_, &QPushButton::clicked, this, &QtArchiveWindow::ChooseFolder);
+  connect(openFolder_, &QPushButton::clicked, this, &QtArchiveWindow::OpenFolder);
+  connect(filter_, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
+  connect(start_, &QPushButton::clicked, this, &QtArchiveWindow::Start);
+  connect(pause_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->OnPause();
+  });
+  connect(resume_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->OnResume();
+  });
+  connect(stop_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->OnStop();
+  });
+  connect(retry_, &QPushButton::clicked, this, &QtArchiveWindow::RetrySelected);
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &QtArchiveWindow::UpdateRetry);
+  UpdateRetry();
+}
+
+void QtArchiveWindow::SetHeading(const std::string& uid, const std::string& profileTitle) {
+  QString heading = QStringLiteral("Singroveuid：") + Utf8(uid);
+  if (!profileTitle.empty()) heading += QStringLiteral("　") + Utf8(profileTitle);
+  heading_->setText(heading);
+  heading_->setAccessibleName(heading);
+}
+
+std::string QtArchiveWindow::Folder() const {
+  return folder_->text().toStdString();
+}
+
+void QtArchiveWindow::SetFolder(const std::string& folder) {
+  folder_->setText(Utf8(folder));
+}
+
+void QtArchiveWindow::AddRows(const std::vector<ArchiveRow>& rows) {
+  model_->AddRows(rows);
+}
+
+void QtArchiveWindow::ChangeRows(std::size_t first, const std::vector<ArchiveRow>& rows) {
+  model_->ChangeRows(first, rows);
+  UpdateRetry();
+}
+
+void QtArchiveWindow::ClearRows() {
+  model_->Clear();
+  UpdateRetry();
+}
+
+void QtArchiveWindow::SetOverall(const ArchiveOverall& overall) {
+  overallBar_->setRange(0, static_cast<int>(std::max<std::size_t>(overall.total, 1)));
+  overallBar_->setValue(static_cast<int>(overall.done));
+  QString text = QStringLiteral("%1 / %2 首　%3")
+                     .arg(overall.done)
+                     .arg(overall.total)
+                     .arg(ArchiveTableModel::SizeText(overall.bytes));
+  if (overall.bytesPerSecond > 0) {
+    text += QStringLiteral("　%1/秒").arg(
+        ArchiveTableModel::SizeText(static_cast<std::uint64_t>(overall.bytesPerSecond)));
+  }
+  if (overall.secondsLeft) text += QStringLiteral("　剩余 %1").arg(Duration(*overall.secondsLeft));
+  overallText_->setText(text);
+  overallBar_->setAccessibleDescription(text);
+}
+
+void QtArchiveWindow::SetPhase(ArchivePhase phase) {
+  phase_ = phase;
+  const bool idle = phase == ArchivePhase::kReady || phase == ArchivePhase::kEnded;
+  start_->setEnabled(idle);
+  pause_->setEnabled(phase == ArchivePhase::kRunning);
+  resume_->setEnabled(phase == ArchivePhase::kPaused);
+  stop_->setEnabled(!idle);
+  for (QWidget* setting : std::initializer_list<QWidget*>{folder_, chooseFolder_, jobs_, tags_}) {
+    setting->setEnabled(idle);
+  }
+}
+
+void QtArchiveWindow::SetSummary(const std::string& summary) {
+  summary_->setText(Utf8(summary));
+  summary_->setAccessibleDescription(summary_->text());
+}
+
+bool QtArchiveWindow::Ask(const std::string& question) {
+  return QMessageBox::question(this, windowTitle(), Utf8(question),
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtArchiveWindow::Raise() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void QtArchiveWindow::Close() {
+  forced_ = true;
+  close();
+  delete this;
+}
+
+void QtArchiveWindow::closeEvent(QCloseEvent* event) {
+  // Once the main window is closed the program ends, and the run stops without a question.
+  const bool ending = mainWindow_ == nullptr || !mainWindow_->isVisible();
+  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  tick_->stop();
+  if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+}
+
+void QtArchiveWindow::ChooseFolder() {
+  QFileDialog dialog(this, QStringLiteral("选择保存的文件夹"), folder_->text());
+  dialog.setObjectName(QStringLiteral("folderDialog"));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  folder_->setText(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+}
+
+void QtArchiveWindow::OpenFolder() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder_->text()));
+}
+
+void QtArchiveWindow::Start() {
+  if (events_ == nullptr) return;
+  events_->OnStart({.folder = folder_->text().toStdString(),
+                    .jobs = jobs_->value(),
+                    .tags = tags_->isChecked()});
+}
+
+void QtArchiveWindow::RetrySelected() {
+  const QModelIndexList selected = table_->selectionModel()->selectedRows();
+  if (selected.isEmpty() || events_ == nullptr) return;
+  const QModelIndex source = proxy_->mapToSource(selected.front());
+  if (source.isValid()) events_->OnRetry(static_cast<std::size_t>(source.row()));
+}
+
+void QtArchiveWindow::UpdateRetry() {
+  const QModelIndexList selected = table_->selectionModel()->selectedRows();
+  bool failed = false;
+  if (!selected.isEmpty()) {
+    const QModelIndex source = proxy_->mapToSource(selected.front());
+    failed = source.isValid() && model_->Row(source.row()).status == ArchiveRowStatus::kFailed;
+  }
+  retry_->setEnabled(failed);
+}
+
+}  // namespace singrove

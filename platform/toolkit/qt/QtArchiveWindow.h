@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "platform/toolkit/ArchiveWindow.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSpinBox;
+class QTableView;
+class QTimer;
+
+namespace singrove {
+
+class ArchiveTableModel;
+
+// The archive window on Qt Widgets: a top-level window of its own, not modal. Its table is a
+// model behind a sorting and filtering proxy; the program's changes reach the view through the
+// model's signals. Closing it asks the program first, unless the main window is gone (the program
+// is ending); it deletes itself once closed.
+class QtArchiveWindow final : public QWidget, public ArchiveWindow {
+ public:
+  QtArchiveWindow(const std::string& uid, ArchiveWindowEvents* events, QWidget* mainWindow);
+  ~QtArchiveWindow() override;
+
+  void SetHeading(const std::string& uid, const std::string& profileTitle) override;
+  std::string Folder() const override;
+  void SetFolder(const std::string& folder) override;
+  void AddRows(const std::vector<ArchiveRow>& rows) override;
+  void ChangeRows(std::size_t first, const std::vector<ArchiveRow>& rows) override;
+  void ClearRows() override;
+  void SetOverall(const ArchiveOverall& overall) override;
+  void SetPhase(ArchivePhase phase) override;
+  void SetSummary(const std::string& summary) override;
+  bool Ask(const std::string& question) override;
+  void Raise() override;
+  void Close() override;
+
+  // The folder a new window proposes for uid: uid in the user's music folder, or in the home
+  // folder when there is no music folder.
+  static QString DefaultFolder(const QString& uid);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Build();
+  void ChooseFolder();
+  void OpenFolder();
+  void Start();
+  void RetrySelected();
+  // The retry button follows the selected row: enabled for a failed one.
+  void UpdateRetry();
+
+  ArchiveWindowEvents* events_;
+  QPointer<QWidget> mainWindow_;
+  bool forced_ = false;
+  ArchivePhase phase_ = ArchivePhase::kReady;
+  ArchiveTableModel* model_ = nullptr;
+  QSortFilterProxyModel* proxy_ = nullptr;
+  QLabel* heading_ = nullptr;
+  QLineEdit* folder_ = nullptr;
+  QPushButton* chooseFolder_ = nullptr;
+  QPushButton* openFolder_ = nullptr;
+  QSpinBox* jobs_ = nullptr;
+  QCheckBox* tags_ = nullptr;
+  QLineEdit* filter_ = nullptr;
+  QTableView* table_ = nullptr;
+  QProgressBar* overallBar_ = nullptr;
+  QLabel* overallText_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QPushButton* pause_ = nullptr;
+  QPushButton* resume_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QPushButton* retry_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QTimer* tick_ = nullptr;
+};
+
+}  // namespace singrove
