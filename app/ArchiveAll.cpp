@@ -2,20 +2,20 @@
 
 #include <algorithm>
 
-#include "app/ArchiveController.h"
+#include "app/ArchiveWindows.h"
 #include "app/FlowGuard.h"
 #include "app/MainWindow.h"
 #include "platform/toolkit/Toolkit.h"
+#include "service/Addresses.h"
 #include "text/Gbk.h"
 
 namespace singrove {
 namespace {
 
-// A user id names a folder: digits and the minus sign only, and at least one digit.
+// A user id names a folder: what 编辑框2 lets a person type, with at least one digit.
 bool IsUserId(const Text& text) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  return std::all_of(text.begin(), text.end(), [&](char c) { return digit(c) || c == '-'; }) &&
-         std::any_of(text.begin(), text.end(), digit);
+  return IsTypableUserId(text) &&
+         std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void OnArchiveAll() {
     toolkit.ShowMessage(Gbk("Singroveuid只能是数字"));
     return;
   }
-  if (!ArchiveController::Open(uid)) toolkit.ShowMessage(Gbk("这里不能打开存档窗口"));
+  if (!OpenArchiveWindow(uid)) toolkit.ShowMessage(Gbk("这里不能打开存档窗口"));
 }
 
 }  // namespace singrove

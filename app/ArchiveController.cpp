@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/ArchiveWindows.h"
 #include "platform/toolkit/Toolkit.h"
 
 namespace singrove {
@@ -107,6 +108,14 @@ void ArchiveController::CloseAll() {
 }
 
 ArchiveController::ArchiveController(std::string uid) : uid_(std::move(uid)) {}
+
+bool OpenArchiveWindow(const std::string& uid) {
+  return ArchiveController::Open(uid);
+}
+
+void CloseArchiveWindows() {
+  ArchiveController::CloseAll();
+}
 
 ArchiveController::~ArchiveController() {
   if (run_) run_->RequestStop();

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/ArchiveController.h"
+#include "app/ArchiveWindows.h"
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 
@@ -18,7 +18,7 @@ int ProgramStart(Toolkit& toolkit) {
   (void)kReleaseRegistered;
   toolkit.LoadWindow(MainWindowDescription());
   toolkit.RunMessageLoop();
-  ArchiveController::CloseAll();
+  CloseArchiveWindows();
   UseToolkit(nullptr);
   return 0;
 }
