@@ -23,9 +23,12 @@
 #include "platform/events/EventHook.h"
 #include "platform/toolkit/qt/QtToolkit.h"
 #include "tests/app/FlowFixture.h"
+#include "tests/app/ModalAnswer.h"
 
 namespace singrove {
 namespace {
+
+using test::WhenShown;
 
 QString Utf8(const char* text) {
   return QString::fromUtf8(text);
@@ -56,19 +59,6 @@ class MainWindowTest : public FlowTest {
     return grid_->visualRect(grid_->model()->index(row, 0)).center();
   }
 
-  // Runs answer on the modal dialog of type T as soon as it shows.
-  template <typename T>
-  static void WhenShown(std::function<void(T*)> answer) {
-    auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-      auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      poll->stop();
-      poll->deleteLater();
-      answer(dialog);
-    });
-    poll->start(10);
-  }
 
   QtToolkit qt_;
   QTableWidget* grid_ = nullptr;
