@@ -59,7 +59,6 @@ class MainWindowTest : public FlowTest {
     return grid_->visualRect(grid_->model()->index(row, 0)).center();
   }
 
-
   QtToolkit qt_;
   QTableWidget* grid_ = nullptr;
 };
