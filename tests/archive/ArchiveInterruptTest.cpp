@@ -12,6 +12,7 @@
 
 #include "archive/ArchiveIndex.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/ForkSafety.h"
 
 namespace singrove {
 namespace {
@@ -84,6 +85,7 @@ void ExpectWholeArchive(const fs::path& dir, const std::vector<FakeRecording>& s
 }
 
 TEST(ArchiveInterrupted, KilledInTheMiddleThenRunAgainEndsWithEveryRecordingOnce) {
+  if (test::kForkedChildrenMayHang) GTEST_SKIP() << "a forked child may wait forever under ASan";
   ArchiveFixture fixture;
   const auto songs = Songs(6, 400 * 1024);
   fixture.PutUser("21", songs);
@@ -101,6 +103,7 @@ TEST(ArchiveInterrupted, KilledInTheMiddleThenRunAgainEndsWithEveryRecordingOnce
 }
 
 TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
+  if (test::kForkedChildrenMayHang) GTEST_SKIP() << "a forked child may wait forever under ASan";
   ArchiveFixture fixture;
   const auto songs = Songs(3, 400 * 1024);
   fixture.PutUser("22", songs);
@@ -134,6 +137,7 @@ TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
 }
 
 TEST(ArchiveInterrupted, AFullDiskFailsTheRunAndTheNextRunCompletesIt) {
+  if (test::kForkedChildrenMayHang) GTEST_SKIP() << "a forked child may wait forever under ASan";
   ArchiveFixture fixture;
   auto songs = Songs(4, 10 * 1024);
   for (const FakeRecording& large : Songs(6, 300 * 1024)) {

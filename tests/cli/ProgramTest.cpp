@@ -18,6 +18,7 @@
 #include "cli/CommandLine.h"
 #include "demo/DemoService.h"
 #include "tests/cli/CliRun.h"
+#include "tests/support/ForkSafety.h"
 
 extern char** environ;
 
@@ -164,6 +165,7 @@ TEST(RunCommandLine, ListExitsWithOneWhenItsRowsCannotBeWritten) {
 // rows go to standard output. The command line runs in a child on a pseudo-terminal, against a
 // service in this process.
 TEST(RunCommandLine, ListRewritesOneStatusLineOnATerminal) {
+  if (test::kForkedChildrenMayHang) GTEST_SKIP() << "a forked child may wait forever under ASan";
   DemoService service;
   ASSERT_TRUE(service.Start(0));
   SetServiceHostForTests("127.0.0.1:" + std::to_string(service.Port()));

@@ -19,6 +19,11 @@ class DemoProgram {
  public:
   // Starts the program with these arguments; its stdout is read through Line, its stderr dropped.
   explicit DemoProgram(std::vector<std::string> arguments) {
+    // The child only execs: nothing in it allocates, since another thread may have held the
+    // allocator's lock at the fork.
+    std::vector<char*> argv{const_cast<char*>(SINGROVE_DEMO_PROGRAM)};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return;
     pid_ = fork();
@@ -27,9 +32,6 @@ class DemoProgram {
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, STDERR_FILENO);
       close(pipeEnds[0]);
-      std::vector<char*> argv{const_cast<char*>(SINGROVE_DEMO_PROGRAM)};
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
       execv(argv[0], argv.data());
       _exit(127);
     }

@@ -19,6 +19,7 @@
 #include "app/MainWindow.h"
 #include "tests/app/FlowFixture.h"
 #include "tests/hostile/HostileServers.h"
+#include "tests/support/ForkSafety.h"
 
 namespace singrove {
 namespace {
@@ -228,6 +229,7 @@ TEST_F(HostileSaveTest, ASongHeldOpenIsReplacedWhileTheHolderKeepsTheOldContent)
 // child process of its own, which saves and exits 0 when it was told "保存失败". The service
 // answers from this process, so the song is put there before the child starts.
 TEST_F(HostileSaveTest, AFullDiskKeepsTheOldSongAndLeavesNoTemporary) {
+  if (test::kForkedChildrenMayHang) GTEST_SKIP() << "a forked child may wait forever under ASan";
   const std::string audio(1 << 20, 'a');
   service_.Put("/audio", {.body = audio});
   PrepareSave(service_.Address("/audio"), Song());
