@@ -9,26 +9,13 @@
 #include "platform/net/Limits.h"
 #include "platform/net/Session.h"
 #include "platform/net/WebAddress.h"
+#include "platform/request/RequestChecks.h"
 
 namespace singrove {
 namespace {
 
 // The largest body an exchange holds; a longer one fails the exchange.
 constexpr std::uint64_t kMostBodyBytes = std::uint64_t{4} << 30;
-
-// A token of HTTP: the characters a method or a header name may hold.
-bool IsToken(std::string_view text) {
-  constexpr std::string_view kSigns = "!#$%&'*+-.^_`|~";
-  return !text.empty() && std::ranges::all_of(text, [kSigns](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           kSigns.find(c) != std::string_view::npos;
-  });
-}
-
-// True when the text would break a header line or a C string.
-bool BreaksLine(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
 
 // Hands the body to the caller's sink. What a sink took cannot be taken back, so a second
 // response body after one that was handed over (an authentication round) fails the exchange.
@@ -107,16 +94,7 @@ bool CurlRequestObject::SetOption(int index, int value) {
 }
 
 bool CurlRequestObject::SetRequestHeader(std::string_view name, std::string_view value) {
-  if (!request_ || !IsToken(name) || BreaksLine(value)) return false;
-  auto& headers = request_->headers;
-  const auto same = std::ranges::find_if(
-      headers, [name](const auto& header) { return SameHeaderName(header.first, name); });
-  if (same != headers.end()) {
-    same->second = value;
-  } else {
-    headers.emplace_back(name, value);
-  }
-  return true;
+  return request_ && PutRequestHeader(request_->headers, name, value);
 }
 
 bool CurlRequestObject::Send(const Bytes& body) {
@@ -135,8 +113,8 @@ net::TransferRequest CurlRequestObject::Transfer(std::span<const unsigned char> 
   // headers and only those the exchange needs besides: Host, the body's length (and libcurl's
   // form type when a body has no type), and credentials.
   const auto has = [&opened](std::string_view name) {
-    return std::ranges::any_of(opened.headers,
-                               [name](const auto& header) { return SameHeaderName(header.first, name); });
+    return std::ranges::any_of(
+        opened.headers, [name](const auto& header) { return SameHeaderName(header.first, name); });
   };
   for (const auto& [name, value] : opened.headers)
     request.headerLines.push_back(value.empty() ? name + ":" : name + ": " + value);
@@ -168,9 +146,9 @@ bool CurlRequestObject::SendBody(std::span<const unsigned char> body) {
   if (!request_) return false;
   net::TransferResult result = net::RunAlone(Transfer(body));
   const bool done = result.Done();
-  response_ = done ? Response{std::move(result.body), std::move(result.head.headerLines),
-                              result.Status()}
-                   : Response{};
+  response_ =
+      done ? Response{std::move(result.body), std::move(result.head.headerLines), result.Status()}
+           : Response{};
   result.body.clear();
   lastOutcome_ = std::move(result);
   return done;

@@ -12,6 +12,7 @@
 #include "platform/events/EventHook.h"
 #include "platform/http/HttpApi.h"
 #include "platform/http/UrlSyntax.h"
+#include "platform/request/RequestChecks.h"
 #include "platform/winhttp/BlockingCall.h"
 #include "platform/winhttp/WinHttpHandle.h"
 
@@ -29,28 +30,13 @@ constexpr std::uint64_t kMostBodyBytes = std::uint64_t{4} << 30;
 constexpr std::uint64_t kLeastBytesPerSecond = 1024;
 constexpr DWORD kReadPieceBytes = 64 * 1024;
 
-bool IsToken(std::string_view text) {
-  constexpr std::string_view kSigns = "!#$%&'*+-.^_`|~";
-  return !text.empty() && std::ranges::all_of(text, [kSigns](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           kSigns.find(c) != std::string_view::npos;
-  });
+std::u16string Wide(std::string_view gbk) {
+  return GbkToUtf16(gbk);
 }
 
-bool BreaksLine(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+DWORD SystemTimeout(int ms) {
+  return ms <= 0 ? 0 : static_cast<DWORD>(ms);
 }
-
-bool SameHeaderName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
-std::u16string Wide(std::string_view gbk) { return GbkToUtf16(gbk); }
-
-DWORD SystemTimeout(int ms) { return ms <= 0 ? 0 : static_cast<DWORD>(ms); }
 
 // The address split as WinHTTP sees it.
 struct Address {
@@ -140,8 +126,10 @@ class TrickleCheck {
     received_ += bytes;
     const Clock::time_point now = Clock::now();
     if (now - start_ < window_) return true;
-    const auto seconds = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
-    const bool flowing = received_ * 1000 >= kLeastBytesPerSecond * static_cast<std::uint64_t>(seconds);
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
+    const bool flowing =
+        received_ * 1000 >= kLeastBytesPerSecond * static_cast<std::uint64_t>(seconds);
     start_ = now;
     received_ = 0;
     return flowing;
@@ -219,16 +207,17 @@ class Exchange {
   bool OpenRequest() {
     const std::optional<Address> address = CrackAddress(request_.url);
     if (!address) return false;
-    const DWORD access = settings_.proxySetting == kProxySettingProxy ? WINHTTP_ACCESS_TYPE_NAMED_PROXY
-                         : settings_.proxySetting == kProxySettingDefault
-                             ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
-                             : WINHTTP_ACCESS_TYPE_NO_PROXY;
+    const DWORD access =
+        settings_.proxySetting == kProxySettingProxy     ? WINHTTP_ACCESS_TYPE_NAMED_PROXY
+        : settings_.proxySetting == kProxySettingDefault ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
+                                                         : WINHTTP_ACCESS_TYPE_NO_PROXY;
     const std::wstring proxy = SystemString(settings_.proxy);
-    session_ = WinHttpHandle(WinHttpOpen(L"Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)",
-                                         access, proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(),
-                                         WINHTTP_NO_PROXY_BYPASS, 0));
+    session_ = WinHttpHandle(WinHttpOpen(
+        L"Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)", access,
+        proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session_) return false;
-    connection_ = WinHttpHandle(WinHttpConnect(session_.get(), address->host.c_str(), address->port, 0));
+    connection_ =
+        WinHttpHandle(WinHttpConnect(session_.get(), address->host.c_str(), address->port, 0));
     if (!connection_) return false;
     const std::wstring method = SystemString(request_.method);
     request_handle_ = WinHttpHandle(WinHttpOpenRequest(
@@ -270,7 +259,8 @@ class Exchange {
       // An empty value with the replace flag removes the header, the system's own one included.
       const DWORD flags = value.empty() ? WINHTTP_ADDREQ_FLAG_REPLACE
                                         : WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE;
-      if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()), flags) &&
+      if (!WinHttpAddRequestHeaders(request, line.c_str(), static_cast<DWORD>(line.size()),
+                                    flags) &&
           !value.empty()) {
         return false;
       }
@@ -278,7 +268,8 @@ class Exchange {
     return true;
   }
 
-  bool SetCredentials(DWORD target, const std::optional<WinHttpRequestObject::Credentials>& credentials) {
+  bool SetCredentials(DWORD target,
+                      const std::optional<WinHttpRequestObject::Credentials>& credentials) {
     if (!credentials) return true;
     const std::wstring user = SystemString(credentials->user);
     const std::wstring password = SystemString(credentials->password);
@@ -314,8 +305,9 @@ class Exchange {
   bool ReadStatus(Outcome& outcome) {
     DWORD status = 0;
     DWORD size = sizeof status;
-    if (!WinHttpQueryHeaders(request_handle_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    if (!WinHttpQueryHeaders(
+            request_handle_.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
       return false;
     }
     outcome.status = static_cast<int>(status);
@@ -337,9 +329,8 @@ class Exchange {
     for (;;) {
       if (StopRequested()) return Stop(TransferOutcome::kCancelled);
       DWORD count = 0;
-      const bool read = ResultWhileHandlingEvents([&] {
-        return WinHttpReadData(request, piece.data(), kReadPieceBytes, &count) != FALSE;
-      });
+      const bool read = ResultWhileHandlingEvents(
+          [&] { return WinHttpReadData(request, piece.data(), kReadPieceBytes, &count) != FALSE; });
       if (!read) return Stop(OutcomeOfLastError());
       if (count == 0) break;
       received += count;
@@ -430,19 +421,12 @@ bool WinHttpRequestObject::SetOption(int index, int value) {
 }
 
 bool WinHttpRequestObject::SetRequestHeader(std::string_view name, std::string_view value) {
-  if (!request_ || !IsToken(name) || BreaksLine(value)) return false;
-  auto& headers = request_->headers;
-  const auto same = std::ranges::find_if(
-      headers, [name](const auto& header) { return SameHeaderName(header.first, name); });
-  if (same != headers.end()) {
-    same->second = value;
-  } else {
-    headers.emplace_back(name, value);
-  }
-  return true;
+  return request_ && PutRequestHeader(request_->headers, name, value);
 }
 
-bool WinHttpRequestObject::Send(const Bytes& body) { return SendBody(body); }
+bool WinHttpRequestObject::Send(const Bytes& body) {
+  return SendBody(body);
+}
 
 bool WinHttpRequestObject::Send(std::string_view body) {
   return SendBody(std::span(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
