@@ -2,11 +2,6 @@
 // resume, each kind of failure, connections kept within a session and never across two.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -201,19 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {0}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// A port on which nothing listens.
-int ClosedPort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
-
 struct FailureCase {
   const char* name;
   test::Handler server;  // null: the address alone decides
@@ -230,7 +212,8 @@ std::vector<FailureCase> FailureCases() {
   const TransferLimits waits{.receiveIdle = 1s, .lowSpeedBytesPerSecond = 1024,
                              .lowSpeedWindow = 2s};
   return {
-      {"Refused", nullptr, "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", waits,
+      {"Refused", nullptr, "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/",
+       waits,
        TransferOutcome::kRefused, "the connection was refused"},
       {"Silent", test::SendThenHold(""), "", waits, TransferOutcome::kTimedOut,
        "no answer within 1 s"},
