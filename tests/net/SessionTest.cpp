@@ -303,6 +303,23 @@ TEST(SessionTest, TheResultCarriesTheFinalHeadAndProgressIsTold) {
   for (std::size_t k = 1; k < told.size(); ++k) EXPECT_GE(told[k].received, told[k - 1].received);
 }
 
+TEST(SessionTest, ALargeBodyReachesItsSinkWholeAndInOrder) {
+  std::string body(6 << 20, '\0');
+  for (std::size_t k = 0; k < body.size(); ++k) body[k] = static_cast<char>(k * 7 % 251);
+  LoopbackServer server([&](const RecordedRequest&, Connection& connection) {
+    connection.Send(HttpResponse(200, "OK", {}, body));
+  });
+  auto session = NewSession();
+  auto sink = std::make_shared<RecordingSink>();
+  const TransferResult result =
+      RunToEnd(*session, session->Start({.url = server.Url("/big.m4a"), .sink = sink}));
+  EXPECT_EQ(result.outcome, TransferOutcome::kDone);
+  EXPECT_EQ(result.received, body.size());
+  EXPECT_TRUE(sink->bytes == body);  // not printed: six megabytes
+  EXPECT_EQ(sink->begins, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(sink->ends, std::vector{TransferOutcome::kDone});
+}
+
 TEST(SessionTest, WaitingHandsTheWindowItsEventsAndStepDoesNot) {
   LoopbackServer server(test::Trickle(kOk + "Content-Length: 3\r\n\r\n", "abc", 200ms));
   {
