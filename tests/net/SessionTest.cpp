@@ -259,21 +259,32 @@ test::Handler Pages() {
   };
 }
 
-TEST(SessionTest, ConnectionsAreKeptWithinASessionAndNeverShared) {
+std::vector<int> ConnectionsOf(const LoopbackServer& server) {
+  std::vector<int> connections;
+  for (const RecordedRequest& request : server.Requests()) connections.push_back(request.connection);
+  return connections;
+}
+
+TEST(SessionTest, ConnectionsAreKeptWithinASession) {
+  LoopbackServer server(Pages());
+  auto session = NewSession();
+  for (int k = 0; k < 3; ++k) {
+    const TransferResult result = RunToEnd(*session, session->Start({.url = server.Url("/p")}));
+    EXPECT_EQ(result.outcome, TransferOutcome::kDone);
+  }
+  EXPECT_EQ(session->ConnectionsOpened(), 1u);
+  EXPECT_EQ(ConnectionsOf(server), (std::vector{1, 1, 1}));
+}
+
+TEST(SessionTest, NoConnectionPassesToAnotherSession) {
   LoopbackServer server(Pages());
   {
     auto session = NewSession();
-    for (int k = 0; k < 3; ++k) {
-      const TransferResult result = RunToEnd(*session, session->Start({.url = server.Url("/p")}));
-      EXPECT_EQ(result.outcome, TransferOutcome::kDone);
-    }
-    EXPECT_EQ(session->ConnectionsOpened(), 1u);
+    EXPECT_TRUE(RunToEnd(*session, session->Start({.url = server.Url("/p")})).Done());
   }
   auto other = NewSession();
-  RunToEnd(*other, other->Start({.url = server.Url("/q")}));
-  std::vector<int> connections;
-  for (const RecordedRequest& request : server.Requests()) connections.push_back(request.connection);
-  EXPECT_EQ(connections, (std::vector{1, 1, 1, 2}));
+  EXPECT_TRUE(RunToEnd(*other, other->Start({.url = server.Url("/q")})).Done());
+  EXPECT_EQ(ConnectionsOf(server), (std::vector{1, 2}));
 }
 
 TEST(SessionTest, TheResultCarriesTheFinalHeadAndProgressIsTold) {
