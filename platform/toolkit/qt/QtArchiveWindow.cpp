@@ -302,7 +302,14 @@ void QtArchiveWindow::ChooseFolder() {
 }
 
 void QtArchiveWindow::OpenFolder() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(folder_->text()));
+  // Before the first run the folder may not be there yet; the archive would make it anyway, and a
+  // file manager asked for a missing folder only shows an error.
+  const QString folder = folder_->text();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    SetSummary("不能打开文件夹：" + folder.toStdString());
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(folder).absolutePath()));
 }
 
 void QtArchiveWindow::Start() {
