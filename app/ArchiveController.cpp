@@ -275,7 +275,11 @@ void ArchiveController::StopAndJoin() {
 
 void ArchiveController::OnTick() {
   if (!feed_) return;
-  const bool workerDone = workerDone_;  // before the take: a run that ended has told everything
+  bool workerDone = false;  // before the take: a run that ended has told everything
+  {
+    const std::lock_guard lock(commandsMutex_);
+    workerDone = workerDone_;
+  }
   std::optional<ArchiveChanges> taken = feed_->TryTake();
   if (!taken) return;
   ArchiveChanges changes = std::move(*taken);
