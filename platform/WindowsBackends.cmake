@@ -35,7 +35,7 @@ target_link_libraries(singrove_request PRIVATE singrove_http)
 singrove_library(files
   SOURCES files/win32/DesktopFolderWindows.cpp files/win32/ReplacementFileWindows.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
-  DEPS singrove::events singrove::text singrove::codepage shell32 ole32 uuid)
+  DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
 singrove_library(terminal
   SOURCES terminal/win32/TerminalWindows.cpp

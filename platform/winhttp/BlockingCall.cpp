@@ -90,6 +90,9 @@ void CallWhileHandlingEvents(const std::function<void()>& call) {
   worker->Start(&call);
   while (!worker->WaitDone(kEventCadence)) ProcessPendingEvents();
   Pool().Give(worker);
+  // Calls that each return at once still add up (a fast download is thousands of reads): the
+  // window gets its turn after each, and the toolkit takes it only every few milliseconds.
+  ProcessPendingEvents();
 }
 
 }  // namespace singrove::win32

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 #include <utility>
 
 #include "platform/codepage/Cp936.h"
@@ -133,7 +134,7 @@ void Win32Toolkit::LoadWindow(const WindowDescription& window) {
     ++id;
   }
   if (window.onCreated != nullptr) window.onCreated();
-  ThawGrid();
+  ShowPending();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
 }
@@ -161,7 +162,9 @@ HWND Win32Toolkit::MakeControl(const ControlDescription& control, int x, int y, 
       break;
     case ControlKind::Grid:
       className = WC_LISTVIEWW;
-      style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+      // A virtual list: the cells stay in the toolkit and the view asks for the lines it draws.
+      style |= WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+               LVS_NOSORTHEADER;
       extended = WS_EX_CLIENTEDGE;  // the sunken border
       break;
     case ControlKind::SaveDialog:
@@ -184,7 +187,11 @@ HWND Win32Toolkit::MakeControl(const ControlDescription& control, int x, int y, 
 }
 
 void Win32Toolkit::MakeGrid(HWND view, const ControlDescription& control) {
-  grid_ = Grid{view, control.grid.columns, control.onLeftPress, control.onRightPress, -1, false};
+  grid_ = Grid{};
+  grid_.view = view;
+  grid_.columns = control.grid.columns;
+  grid_.onLeftPress = control.onLeftPress;
+  grid_.onRightPress = control.onRightPress;
   ListView_SetExtendedListViewStyle(view, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   // A list view's rows are as high as its small images: an image list of that height sets them.
   HIMAGELIST heights = ImageList_Create(1, control.grid.rowHeight, ILC_COLOR, 1, 1);
@@ -208,7 +215,7 @@ void Win32Toolkit::MakeGrid(HWND view, const ControlDescription& control) {
 void Win32Toolkit::RunMessageLoop() {
   MSG message;
   for (;;) {
-    ThawGrid();  // what the last handler changed shows before the loop waits
+    ShowPending();  // what the last handler changed shows before the loop waits
     if (window_ == nullptr || GetMessageW(&message, nullptr, 0, 0) <= 0) break;
     if (IsDialogMessageW(window_, &message)) continue;
     TranslateMessage(&message);
@@ -217,7 +224,7 @@ void Win32Toolkit::RunMessageLoop() {
 }
 
 void Win32Toolkit::SetCaption(std::string_view caption) {
-  if (window_ != nullptr) SetWindowTextW(window_, Wide(caption).c_str());
+  if (window_ != nullptr) pendingCaption_ = Wide(caption);
 }
 
 HWND Win32Toolkit::ControlWindow(std::string_view name) const {
@@ -231,44 +238,38 @@ Text Win32Toolkit::ReadEditText(std::string_view editBoxName) {
 }
 
 int Win32Toolkit::GridDataRows() const {
-  return grid_.view == nullptr ? 0 : ListView_GetItemCount(grid_.view);
+  return static_cast<int>(grid_.cells.size());
 }
 
-void Win32Toolkit::FreezeGrid() {
-  if (grid_.view == nullptr || gridFrozen_) return;
-  SendMessageW(grid_.view, WM_SETREDRAW, FALSE, 0);
-  gridFrozen_ = true;
-}
-
-void Win32Toolkit::ThawGrid() {
-  if (!gridFrozen_) return;
-  gridFrozen_ = false;
-  if (grid_.view == nullptr) return;
-  SendMessageW(grid_.view, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(grid_.view, nullptr, TRUE);
+void Win32Toolkit::ShowPending() {
+  if (pendingCaption_ && window_ != nullptr) {
+    if (WindowText(window_) != *pendingCaption_) SetWindowTextW(window_, pendingCaption_->c_str());
+  }
+  pendingCaption_.reset();
+  if (grid_.view != nullptr && grid_.shownRows != GridDataRows()) {
+    grid_.shownRows = GridDataRows();
+    ListView_SetItemCountEx(grid_.view, grid_.shownRows, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  }
 }
 
 void Win32Toolkit::GridSetRowCount(int count) {
   if (grid_.view == nullptr) return;
-  FreezeGrid();
   const int keep = std::max(count, 1) - 1;
-  if (keep == 0) {
-    ListView_DeleteAllItems(grid_.view);
-    return;
+  if (keep >= GridDataRows()) return;
+  grid_.cells.resize(static_cast<std::size_t>(keep));
+  // Fewer lines show at once, and a selection among the removed ones goes with them.
+  if (keep < grid_.shownRows) {
+    grid_.shownRows = keep;
+    ListView_SetItemCountEx(grid_.view, keep, 0);
   }
-  for (int item = GridDataRows() - 1; item >= keep; --item) ListView_DeleteItem(grid_.view, item);
 }
 
 int Win32Toolkit::GridRowCount() { return grid_.view == nullptr ? 0 : GridDataRows() + 1; }
 
 void Win32Toolkit::GridAddRow() {
   if (grid_.view == nullptr) return;
-  FreezeGrid();
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = GridDataRows();
-  item.pszText = const_cast<wchar_t*>(L"");
-  ListView_InsertItem(grid_.view, &item);
+  // The view learns of new lines when the window next handles its events.
+  grid_.cells.emplace_back(static_cast<std::size_t>(grid_.columns));
 }
 
 void Win32Toolkit::GridSetCellText(int row, int column, std::string_view text) {
@@ -277,7 +278,6 @@ void Win32Toolkit::GridSetCellText(int row, int column, std::string_view text) {
     return;
   }
   std::wstring wide = Wide(text);
-  FreezeGrid();
   if (row == kHeaderRow) {
     LVCOLUMNW settings{};
     settings.mask = LVCF_TEXT;
@@ -285,7 +285,9 @@ void Win32Toolkit::GridSetCellText(int row, int column, std::string_view text) {
     ListView_SetColumn(grid_.view, column, &settings);
     return;
   }
-  ListView_SetItemText(grid_.view, row - 1, column, wide.data());
+  grid_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] =
+      std::move(wide);
+  if (row - 1 < grid_.shownRows) ListView_RedrawItems(grid_.view, row - 1, row - 1);
 }
 
 Text Win32Toolkit::GridCellText(int row, int column) {
@@ -293,37 +295,44 @@ Text Win32Toolkit::GridCellText(int row, int column) {
       row >= GridRowCount()) {
     return {};
   }
+  if (row != kHeaderRow) {
+    return FromWide(grid_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)]);
+  }
   std::wstring text(256, L'\0');
   for (;;) {
-    int length = 0;
-    if (row == kHeaderRow) {
-      LVCOLUMNW settings{};
-      settings.mask = LVCF_TEXT;
-      settings.pszText = text.data();
-      settings.cchTextMax = static_cast<int>(text.size());
-      ListView_GetColumn(grid_.view, column, &settings);
-      length = static_cast<int>(wcsnlen(text.c_str(), text.size()));
-    } else {
-      LVITEMW item{};
-      item.iSubItem = column;
-      item.pszText = text.data();
-      item.cchTextMax = static_cast<int>(text.size());
-      length = static_cast<int>(
-          SendMessageW(grid_.view, LVM_GETITEMTEXTW, static_cast<WPARAM>(row - 1),
-                       reinterpret_cast<LPARAM>(&item)));
-    }
-    if (static_cast<std::size_t>(length) + 1 < text.size()) {
-      text.resize(static_cast<std::size_t>(length));
+    LVCOLUMNW settings{};
+    settings.mask = LVCF_TEXT;
+    settings.pszText = text.data();
+    settings.cchTextMax = static_cast<int>(text.size());
+    ListView_GetColumn(grid_.view, column, &settings);
+    const std::size_t length = wcsnlen(text.c_str(), text.size());
+    if (length + 1 < text.size()) {
+      text.resize(length);
       return FromWide(text);
     }
     text.assign(text.size() * 2, L'\0');
   }
 }
 
+void Win32Toolkit::FillGridLine(NMLVDISPINFOW* request) const {
+  LVITEMW& item = request->item;
+  if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
+  item.pszText[0] = L'\0';
+  if (item.iItem < 0 || item.iItem >= GridDataRows() || item.iSubItem < 0 ||
+      item.iSubItem >= grid_.columns) {
+    return;
+  }
+  const std::wstring& text =
+      grid_.cells[static_cast<std::size_t>(item.iItem)][static_cast<std::size_t>(item.iSubItem)];
+  const std::size_t size = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+  std::wmemcpy(item.pszText, text.data(), size);
+  item.pszText[size] = L'\0';
+}
+
 int Win32Toolkit::GridCurrentRow() {
   if (grid_.view == nullptr) return -1;
   const int item = ListView_GetNextItem(grid_.view, -1, LVNI_SELECTED);
-  return item < 0 ? -1 : item + 1;
+  return item < 0 || item >= GridDataRows() ? -1 : item + 1;
 }
 
 void Win32Toolkit::GridSetColumnWidth(int column, int pixels) {
@@ -335,7 +344,7 @@ bool Win32Toolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::st
                                   const std::filesystem::path& initialFolder,
                                   std::filesystem::path* chosenPath) {
   if (StopRequested()) return false;
-  ThawGrid();
+  ShowPending();
   std::wstring file = fileName.wstring();
   file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
   // The filter text names the files it shows and is its own description.
@@ -366,13 +375,13 @@ bool Win32Toolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::st
 
 void Win32Toolkit::ShowMessage(std::string_view text) {
   if (StopRequested()) return;
-  ThawGrid();
+  ShowPending();
   static const std::wstring kTitle = Wide(Gbk("信息："));
   MessageBoxW(nullptr, Wide(text).c_str(), kTitle.c_str(), MB_OK);
 }
 
 void Win32Toolkit::DispatchQueued() {
-  ThawGrid();
+  ShowPending();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -422,6 +431,7 @@ bool Win32Toolkit::HandleGridPress(UINT message, LPARAM lParam) {
   if (left && grid_.onLeftPress != nullptr) grid_.onLeftPress();
   if (!left && grid_.onRightPress != nullptr) grid_.onRightPress();
   grid_.inHandler = false;
+  ShowPending();
   if (!left) {
     // The pressed row is selected when the button comes up.
     grid_.rightPressedRow = item;
@@ -481,6 +491,7 @@ LRESULT CALLBACK Win32Toolkit::HeaderProc(HWND header, UINT message, WPARAM wPar
         if (left && toolkit->grid_.onLeftPress != nullptr) toolkit->grid_.onLeftPress();
         if (!left && toolkit->grid_.onRightPress != nullptr) toolkit->grid_.onRightPress();
         toolkit->grid_.inHandler = false;
+        toolkit->ShowPending();
       }
       return 0;
     case WM_SETCURSOR:
@@ -517,8 +528,18 @@ LRESULT Win32Toolkit::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
       const auto found = clickHandlers_.find(LOWORD(wParam));
       if (HIWORD(wParam) == BN_CLICKED && found != clickHandlers_.end() && !busy_) {
         found->second();
+        ShowPending();
       }
       return 0;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header->hwndFrom == grid_.view && grid_.view != nullptr &&
+          header->code == LVN_GETDISPINFOW) {
+        FillGridLine(reinterpret_cast<NMLVDISPINFOW*>(header));
+        return 0;
+      }
+      break;
     }
     case WM_CTLCOLORSTATIC: {
       // Labels are drawn without a background of their own.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -60,6 +61,8 @@ class Win32Toolkit final : public Toolkit {
     EventHandler onRightPress = nullptr;
     int rightPressedRow = -1;
     bool inHandler = false;
+    std::vector<std::vector<std::wstring>> cells;  // the data rows' cells
+    int shownRows = 0;                             // the lines the view knows of
   };
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -75,10 +78,12 @@ class Win32Toolkit final : public Toolkit {
   void MakeGrid(HWND view, const ControlDescription& control);
   int GridDataRows() const;
   void DispatchQueued();
-  // Rows change while the grid does not redraw; it redraws them in one go when the window next
-  // handles its events (the list view would otherwise redo its layout for every row).
-  void FreezeGrid();
-  void ThawGrid();
+  // The caption and the grid's new rows show when the window next handles its events or a handler
+  // returns: a listing changes them for every row, and each change would redo the caption's and
+  // the list view's layout.
+  void ShowPending();
+  // Answers the list view's request for the text of one cell.
+  void FillGridLine(NMLVDISPINFOW* request) const;
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
@@ -88,7 +93,7 @@ class Win32Toolkit final : public Toolkit {
   std::vector<HWND> labels_;
   Grid grid_;
   bool busy_ = false;
-  bool gridFrozen_ = false;
+  std::optional<std::wstring> pendingCaption_;
   bool quitOnClose_ = true;
   std::optional<std::chrono::steady_clock::time_point> eventsHandled_;
 };
