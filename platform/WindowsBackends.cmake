@@ -33,7 +33,8 @@ singrove_library(request
 target_link_libraries(singrove_request PRIVATE singrove_http)
 
 singrove_library(files
-  SOURCES files/win32/DesktopFolderWindows.cpp files/win32/ReplacementFileWindows.cpp
+  SOURCES files/win32/DesktopFolderWindows.cpp files/win32/MusicFolderWindows.cpp
+          files/win32/ReplacementFileWindows.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
