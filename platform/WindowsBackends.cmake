@@ -43,16 +43,17 @@ singrove_library(terminal
   DEPS singrove::codepage shell32)
 
 singrove_library(toolkit
-  SOURCES toolkit/Toolkit.cpp
-  DEPS singrove::events singrove::text)
+  SOURCES toolkit/Toolkit.cpp toolkit/ArchiveTexts.cpp
+  DEPS singrove::events singrove::files singrove::text)
 
 singrove_library(toolkit_headless
   SOURCES toolkit/headless/HeadlessToolkit.cpp
   DEPS singrove::toolkit)
 
 singrove_library(toolkit_win32
-  SOURCES toolkit/win32/Win32Toolkit.cpp
-  DEPS singrove::toolkit singrove::codepage comctl32 comdlg32 gdi32 user32)
+  SOURCES toolkit/win32/Win32Toolkit.cpp toolkit/win32/Win32ArchiveWindow.cpp
+  DEPS singrove::toolkit singrove::codepage singrove::files comctl32 comdlg32 gdi32 user32
+       shell32 ole32 uuid)
 
 # TagLib, static, for the tags the archive writes into saved files.
 find_library(SINGROVE_TAGLIB NAMES tag REQUIRED)

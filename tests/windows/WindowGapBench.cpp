@@ -43,7 +43,9 @@ class AnsweredWindow final : public Toolkit {
   void GridSetRowCount(int c) override { window_.GridSetRowCount(c); }
   int GridRowCount() override { return window_.GridRowCount(); }
   void GridAddRow() override { window_.GridAddRow(); }
-  void GridSetCellText(int r, int c, std::string_view t) override { window_.GridSetCellText(r, c, t); }
+  void GridSetCellText(int r, int c, std::string_view t) override {
+    window_.GridSetCellText(r, c, t);
+  }
   Text GridCellText(int r, int c) override { return window_.GridCellText(r, c); }
   int GridCurrentRow() override { return window_.GridCurrentRow(); }
   void GridSetColumnWidth(int c, int p) override { window_.GridSetColumnWidth(c, p); }

@@ -34,8 +34,8 @@ Text FromWide(std::wstring_view wide) {
 
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -90,11 +90,15 @@ bool AllowedInUserId(WPARAM character) {
 
 }  // namespace
 
-Win32Toolkit::Win32Toolkit() { RegisterWindowClass(); }
+Win32Toolkit::Win32Toolkit() {
+  RegisterWindowClass();
+}
 
 Win32Toolkit::~Win32Toolkit() {
-  // The window goes with the toolkit; no message loop waits for it to end.
+  // The windows go with the toolkit; no message loop waits for them to end.
   quitOnClose_ = false;
+  const std::vector<Win32ArchiveWindow*> open = archiveWindows_;
+  for (Win32ArchiveWindow* archive : open) archive->Close();
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -170,10 +174,10 @@ HWND Win32Toolkit::MakeControl(const ControlDescription& control, int x, int y, 
     case ControlKind::SaveDialog:
       return nullptr;
   }
-  HWND made = CreateWindowExW(extended, className, Wide(control.text).c_str(), style, x, y,
-                              control.width, control.height, window_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              GetModuleHandleW(nullptr), nullptr);
+  HWND made =
+      CreateWindowExW(extended, className, Wide(control.text).c_str(), style, x, y, control.width,
+                      control.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                      GetModuleHandleW(nullptr), nullptr);
   if (made == nullptr) return nullptr;
   if (control.kind == ControlKind::EditBox) {
     SendMessageW(made, EM_SETLIMITTEXT, 0, 0);  // no length limit
@@ -217,7 +221,7 @@ void Win32Toolkit::RunMessageLoop() {
   for (;;) {
     ShowPending();  // what the last handler changed shows before the loop waits
     if (window_ == nullptr || GetMessageW(&message, nullptr, 0, 0) <= 0) break;
-    if (IsDialogMessageW(window_, &message)) continue;
+    if (HandleDialogMessage(&message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
@@ -264,7 +268,9 @@ void Win32Toolkit::GridSetRowCount(int count) {
   }
 }
 
-int Win32Toolkit::GridRowCount() { return grid_.view == nullptr ? 0 : GridDataRows() + 1; }
+int Win32Toolkit::GridRowCount() {
+  return grid_.view == nullptr ? 0 : GridDataRows() + 1;
+}
 
 void Win32Toolkit::GridAddRow() {
   if (grid_.view == nullptr) return;
@@ -296,7 +302,8 @@ Text Win32Toolkit::GridCellText(int row, int column) {
     return {};
   }
   if (row != kHeaderRow) {
-    return FromWide(grid_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)]);
+    return FromWide(
+        grid_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)]);
   }
   std::wstring text(256, L'\0');
   for (;;) {
@@ -389,10 +396,17 @@ void Win32Toolkit::DispatchQueued() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    if (window_ != nullptr && IsDialogMessageW(window_, &message)) continue;
+    if (HandleDialogMessage(&message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+bool Win32Toolkit::HandleDialogMessage(MSG* message) {
+  for (Win32ArchiveWindow* archive : archiveWindows_) {
+    if (archive->HandleDialogMessage(message)) return true;
+  }
+  return window_ != nullptr && IsDialogMessageW(window_, message);
 }
 
 void Win32Toolkit::ProcessPendingEvents() {
@@ -419,6 +433,17 @@ void Win32Toolkit::DelayWithEvents(int milliseconds) {
 void Win32Toolkit::SetBusy(bool busy) {
   busy_ = busy;
   for (HWND button : flowButtons_) EnableWindow(button, !busy);
+}
+
+ArchiveWindow* Win32Toolkit::OpenArchiveWindow(const std::string& uid,
+                                               ArchiveWindowEvents* events) {
+  Win32ArchiveWindow* archive =
+      Win32ArchiveWindow::Open(uid, events, window_, font_, [this](Win32ArchiveWindow* gone) {
+        archiveWindows_.erase(std::remove(archiveWindows_.begin(), archiveWindows_.end(), gone),
+                              archiveWindows_.end());
+      });
+  if (archive != nullptr) archiveWindows_.push_back(archive);
+  return archive;
 }
 
 bool Win32Toolkit::HandleGridPress(UINT message, LPARAM lParam) {
@@ -477,8 +502,8 @@ LRESULT CALLBACK Win32Toolkit::GridProc(HWND view, UINT message, WPARAM wParam, 
 }
 
 // A press on the header is a press on row 0: the handler runs, the grid does nothing more.
-LRESULT CALLBACK Win32Toolkit::HeaderProc(HWND header, UINT message, WPARAM wParam,
-                                          LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+LRESULT CALLBACK Win32Toolkit::HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR, DWORD_PTR self) {
   auto* toolkit = reinterpret_cast<Win32Toolkit*>(self);
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -515,8 +540,7 @@ LRESULT CALLBACK Win32Toolkit::UserIdProc(HWND edit, UINT message, WPARAM wParam
   return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Win32Toolkit::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+LRESULT CALLBACK Win32Toolkit::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* toolkit = reinterpret_cast<Win32Toolkit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (toolkit == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   return toolkit->HandleMessage(window, message, wParam, lParam);

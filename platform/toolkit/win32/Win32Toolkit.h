@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/win32/Win32ArchiveWindow.h"
 
 namespace singrove {
 
@@ -47,11 +49,14 @@ class Win32Toolkit final : public Toolkit {
   void ProcessPendingEvents() override;
   void DelayWithEvents(int milliseconds) override;
   void SetBusy(bool busy) override;
+  ArchiveWindow* OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) override;
 
   // The main window; null before LoadWindow and once it is closed.
   HWND MainWindow() const { return window_; }
   // The window of the control of that name; null when there is none.
   HWND ControlWindow(std::string_view name) const;
+  // The archive windows open now, oldest first.
+  const std::vector<Win32ArchiveWindow*>& ArchiveWindows() const { return archiveWindows_; }
 
  private:
   struct Grid {
@@ -78,6 +83,8 @@ class Win32Toolkit final : public Toolkit {
   void MakeGrid(HWND view, const ControlDescription& control);
   int GridDataRows() const;
   void DispatchQueued();
+  // Keyboard navigation between the controls of the window the message is for; true when done.
+  bool HandleDialogMessage(MSG* message);
   // The caption and the grid's new rows show when the window next handles its events or a handler
   // returns: a listing changes them for every row, and each change would redo the caption's and
   // the list view's layout.
@@ -94,6 +101,7 @@ class Win32Toolkit final : public Toolkit {
   Grid grid_;
   bool busy_ = false;
   std::optional<std::wstring> pendingCaption_;
+  std::vector<Win32ArchiveWindow*> archiveWindows_;
   bool quitOnClose_ = true;
   std::optional<std::chrono::steady_clock::time_point> eventsHandled_;
 };
