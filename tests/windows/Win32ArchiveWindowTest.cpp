@@ -414,6 +414,64 @@ class QuestionAnswerer {
   std::thread thread_;
 };
 
+// Answers the folder dialog from a thread of its own: typed into its name box and confirmed, or
+// cancelled.
+class FolderDialogAnswerer {
+ public:
+  explicit FolderDialogAnswerer(std::wstring typed)
+      : typed_(std::move(typed)), thread_([this] { Answer(); }) {}
+  ~FolderDialogAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool seen = false;
+
+ private:
+  void Answer() {
+    static const std::wstring kTitle = Wide("选择保存的文件夹");
+    while (!stop_) {
+      HWND dialog = FindWindowW(L"#32770", kTitle.c_str());
+      if (dialog != nullptr && IsWindowVisible(dialog)) {
+        seen = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it sets itself up
+        HWND name = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+        if (typed_.empty() || name == nullptr) {
+          PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+          SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed_.c_str()));
+          PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  std::wstring typed_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(Win32ArchiveWindowTest, TheFolderIsChosenInTheSystemsFolderDialog) {
+  const std::filesystem::path chosen = std::filesystem::temp_directory_path() /
+                                       (L"singrove-歌-" + std::to_wstring(GetCurrentProcessId()));
+  std::filesystem::create_directories(chosen);
+  const std::wstring before = TextOf(Control(Part::kFolder));
+  {
+    FolderDialogAnswerer cancel(L"");
+    Click(Part::kChooseFolder);
+    EXPECT_TRUE(cancel.seen);
+  }
+  EXPECT_EQ(TextOf(Control(Part::kFolder)), before);
+  {
+    FolderDialogAnswerer choose(chosen.wstring());
+    Click(Part::kChooseFolder);
+    EXPECT_TRUE(choose.seen);
+  }
+  EXPECT_EQ(TextOf(Control(Part::kFolder)), chosen.wstring());
+  std::filesystem::remove_all(chosen);
+}
+
 TEST_F(Win32ArchiveWindowTest, AsksAndClosingAsksTheProgramFirst) {
   {
     const QuestionAnswerer yes(Wide("全部保存 - 13000"), IDYES);
