@@ -20,10 +20,11 @@ namespace singrove {
 
 // The toolkit on the system's own controls: a top-level window whose client area has the
 // described size, group boxes, static labels drawn without background, edit boxes, push buttons
-// and a report-mode list view as the grid (its header is row 0). All controls are children of the
-// main window, placed at their container's position plus their own. Closing the main window
-// requests a stop (RequestStop): the running flow ends, its delays return at once, and no dialog
-// or message box shows any more.
+// and a virtual report-mode list view as the grid (its header is row 0; the cells stay here). All
+// controls are children of the main window, placed at their container's position plus their own.
+// Closing the main window requests a stop (RequestStop): the running flow ends, its delays return
+// at once, and no dialog or message box shows any more. Archive windows (Win32ArchiveWindow) are
+// top-level windows of their own that the toolkit closes when it goes.
 class Win32Toolkit final : public Toolkit {
  public:
   Win32Toolkit();
