@@ -28,7 +28,8 @@ singrove_library(http
 singrove_library(net SOURCES net/Describe.cpp)
 
 singrove_library(request
-  SOURCES request/RequestObject.cpp request/winhttp/WinHttpRequestObject.cpp
+  SOURCES request/RequestObject.cpp request/BasicRequestObject.cpp
+          request/winhttp/WinHttpRequestObject.cpp
   DEPS singrove::winhttp singrove::codepage singrove::net)
 target_link_libraries(singrove_request PRIVATE singrove_http)
 
