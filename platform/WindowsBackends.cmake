@@ -33,7 +33,8 @@ singrove_library(net
   DEPS singrove::events singrove::winhttp Threads::Threads)
 
 singrove_library(request
-  SOURCES request/RequestObject.cpp request/winhttp/WinHttpRequestObject.cpp
+  SOURCES request/RequestObject.cpp request/BasicRequestObject.cpp
+          request/winhttp/WinHttpRequestObject.cpp
   DEPS singrove::winhttp singrove::codepage singrove::net)
 target_link_libraries(singrove_request PRIVATE singrove_http)
 
