@@ -26,13 +26,17 @@ endfunction()
 # Every test of the suite is registered with CTest under its own name; TIMEOUT bounds each one;
 # FILTER leaves out the tests it excludes.
 function(add_singrove_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;FILTER;RESOURCE_LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   singrove_warnings(${name})
   set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  # Tests that change something their process shares with others (a registry key, a port).
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   # A cross-built suite lists its tests when CTest runs, not while it builds.
   set(discovery "")
