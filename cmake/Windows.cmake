@@ -25,8 +25,9 @@ add_subdirectory(platform)
 add_subdirectory(text)
 add_subdirectory(fetch)
 add_subdirectory(service)
-# The archive engine stands on the libcurl transfer engine, which has no WinHTTP backend yet: the
-# Windows command line says that it has no archive command.
+# The archive engine; without a transfer engine of the Windows backends it has no runs, and the
+# command line and the window say that they have no archive (archive/CMakeLists.txt).
+add_subdirectory(archive)
 add_subdirectory(app)
 add_subdirectory(cli)
 

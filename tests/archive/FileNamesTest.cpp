@@ -30,13 +30,20 @@ TEST(FileStem, KeepsEveryFileDirectlyInTheFolderAndVisible) {
       {"", "u1w0001"},
       {"   ", "u1w0001"},
       {"誠", "誠"},  // its second GBK byte is a backslash, and stays part of the character
-      {"Say \"Hello\"? *<>|:", "Say \"Hello\"? *<>|:"},  // what the single save keeps, stays
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileStem(Gbk(c.title), "u1w0001"), c.stem) << c.title;
   }
   EXPECT_EQ(FileStem("..", "/../"), "_.._");
   EXPECT_EQ(FileStem("", ""), "recording");
+}
+
+// What the single save keeps in a Linux name stays (the Windows program has rules of its own:
+// tests/windows/FileNamesWindowsTest.cpp).
+TEST(FileStem, KeepsThePunctuationALinuxNameHolds) {
+  EXPECT_EQ(FileStem(Gbk("Say \"Hello\"? *<>|:"), "u1w0001"), "Say \"Hello\"? *<>|:");
+  EXPECT_EQ(FileStem(Gbk("CON"), "u1w0001"), "CON");
+  EXPECT_EQ(FileStem(Gbk("晚风..."), "u1w0001"), "晚风...");
 }
 
 TEST(FolderNames, NumberTheSameNameRegardlessOfLetterCase) {
