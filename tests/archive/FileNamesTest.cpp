@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/FileNames.h"
+#include "platform/files/FileNames.h"
 #include "text/Gbk.h"
 
 namespace singrove::archive {
@@ -62,11 +63,16 @@ TEST(FolderNames, NumberTheSameNameRegardlessOfLetterCase) {
 TEST(FolderNames, FitALongTitleWithItsNumberAndPartialEnding) {
   FolderNames names;
   std::string title;
-  for (int k = 0; k < 200; ++k) title += "长";  // 600 bytes of UTF-8
+  for (int k = 0; k < 300; ++k) title += "长";  // 900 bytes of UTF-8, 300 units of UTF-16
   const std::string first = names.Give(title);
   const std::string second = names.Give(title);
-  EXPECT_LE(first.size() + kPartialExtension.size(), 255u);
-  EXPECT_LE(second.size() + kPartialExtension.size(), 255u);
+  // Counted as the system counts: bytes on Linux, UTF-16 units on Windows.
+  const auto length = [](const std::string& name) {
+    return PathOfUtf8(name + std::string(kPartialExtension)).native().size();
+  };
+  EXPECT_LE(length(first), kLongestFileName);
+  EXPECT_LE(length(second), kLongestFileName);
+  EXPECT_GT(length(first), kLongestFileName - 3);  // no shorter than it must be
   EXPECT_TRUE(first.ends_with("长.m4a")) << first;  // cut between characters
   EXPECT_TRUE(second.ends_with("长 (2).m4a")) << second;
 }

@@ -41,9 +41,10 @@ const Case kCases[] = {
 };
 
 TEST(WindowsFileNames, TitlesBecomeNamesTheSystemCreatesAsAsked) {
-  test::TemporaryFolder folder;
-  ASSERT_FALSE(folder.Path().empty());
   for (const Case& c : kCases) {
+    // A folder for each name: "CON_" and "con_" are one name to the system.
+    test::TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
     const std::string archiveStem = archive::FileStem(Gbk(c.title), "u1w0001");
     EXPECT_EQ(archiveStem, c.archiveStem) << c.title;
     EXPECT_EQ(FileStemOfTitle(Gbk(c.title)), c.saveStem) << c.title;
