@@ -72,7 +72,7 @@ TEST(FolderNames, FitALongTitleWithItsNumberAndPartialEnding) {
   };
   EXPECT_LE(length(first), kLongestFileName);
   EXPECT_LE(length(second), kLongestFileName);
-  EXPECT_GT(length(first), kLongestFileName - 3);  // no shorter than it must be
+  EXPECT_GT(length(first), kLongestFileName - 3);   // no shorter than it must be
   EXPECT_TRUE(first.ends_with("长.m4a")) << first;  // cut between characters
   EXPECT_TRUE(second.ends_with("长 (2).m4a")) << second;
 }
