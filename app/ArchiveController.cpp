@@ -275,14 +275,19 @@ void ArchiveController::StopAndJoin() {
 
 void ArchiveController::OnTick() {
   if (!feed_) return;
-  const bool workerDone = workerDone_;  // before the take: a run that ended has told everything
+  bool workerDone = false;  // before the take: a run that ended has told everything
+  {
+    const std::lock_guard lock(commandsMutex_);
+    workerDone = workerDone_;
+  }
   std::optional<ArchiveChanges> taken = feed_->TryTake();
   if (!taken) return;
   ArchiveChanges changes = std::move(*taken);
   // A run told to go on (a retry) after it ended tells its end again.
   if (changes.finished) finishedTotals_ = changes.finished;
   const std::optional<std::string> startError = changes.startError;
-  Apply(std::move(changes));
+  Apply(changes);
+  if (feed_) feed_->GiveBack(std::move(changes));
   if (startError) {
     Join();
     ended_ = true;
@@ -303,7 +308,7 @@ void ArchiveController::OnTick() {
   }
 }
 
-void ArchiveController::Apply(ArchiveChanges changes) {
+void ArchiveController::Apply(const ArchiveChanges& changes) {
   if (window_ == nullptr) return;
   if (changes.listing) {
     worksCount_ = static_cast<std::size_t>(std::max(changes.listing->worksCount, 0));

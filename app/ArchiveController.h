@@ -50,7 +50,7 @@ class ArchiveController final : public ArchiveWindowEvents {
   void Work(bool started);
   void StopAndJoin();
   void Join();
-  void Apply(ArchiveChanges changes);
+  void Apply(const ArchiveChanges& changes);
   void ShowOverall();
   void End(const archive::ArchiveTotals& totals);
   void SetPhase(ArchivePhase phase);

@@ -10,7 +10,9 @@ void ArchiveFeed::OnListing(const archive::ListingStatus& listing) {
 }
 
 void ArchiveFeed::OnItemAdded(std::size_t index, const archive::ArchiveItem& item) {
+  std::optional<ArchiveChanges> spent;  // freed after the lock is let go
   const std::lock_guard lock(mutex_);
+  spent.swap(spent_);
   if (pending_.added.empty()) pending_.firstAdded = index;
   pending_.added.push_back(item);
 }
@@ -34,7 +36,9 @@ void ArchiveFeed::OnStartFailed(std::string error) {
 }
 
 void ArchiveFeed::Update(std::size_t index, const archive::ArchiveItem& item) {
+  std::optional<ArchiveChanges> spent;  // freed after the lock is let go
   const std::lock_guard lock(mutex_);
+  spent.swap(spent_);
   if (!pending_.added.empty() && index >= pending_.firstAdded &&
       index - pending_.firstAdded < pending_.added.size()) {
     pending_.added[index - pending_.firstAdded] = item;
@@ -49,6 +53,11 @@ std::optional<ArchiveChanges> ArchiveFeed::TryTake() {
   ArchiveChanges taken = std::move(pending_);
   pending_ = {};
   return taken;
+}
+
+void ArchiveFeed::GiveBack(ArchiveChanges spent) {
+  const std::unique_lock lock(mutex_, std::try_to_lock);
+  if (lock.owns_lock() && !spent_) spent_ = std::move(spent);
 }
 
 }  // namespace singrove

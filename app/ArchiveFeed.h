@@ -36,12 +36,17 @@ class ArchiveFeed final : public archive::ArchiveObserver {
   // Everything since the last take; the feed starts empty again. Nothing when the driving thread
   // holds the feed just now: the window does not wait for it, and takes it all next time.
   std::optional<ArchiveChanges> TryTake();
+  // Takes back what the window took once it is done with it, for the driving thread to free: that
+  // thread allocated it, and freeing it on the window's thread would wait for that thread's
+  // allocator. Freed at once when the feed is busy or still holds the last one given back.
+  void GiveBack(ArchiveChanges spent);
 
  private:
   void Update(std::size_t index, const archive::ArchiveItem& item);
 
   std::mutex mutex_;
   ArchiveChanges pending_;
+  std::optional<ArchiveChanges> spent_;  // given back, freed by the driving thread's next report
 };
 
 }  // namespace singrove

@@ -4,7 +4,9 @@
 // machine weighs on both alike. Also reported: the longest stretch in which the window handled no
 // events while the archive ran and its table changed, and the longest such stretch less the time
 // the window's thread only waited for a processor (where the system tells it): what the window
-// itself spent, whatever else the machine runs.
+// itself spent, whatever else the machine runs; and the most processor time charged to the
+// window's thread between two of its events. Beside them, the same two stretches of a thread of
+// the bench that does nothing but wake every 10 ms meanwhile: what the machine allows at best.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include "app/MainWindow.h"
 #include "app/Service.h"
 #include "bench/GapMeter.h"
+#include "bench/IdleWaker.h"
 #include "bench/ThreadWait.h"
 #include "cli/CommandLine.h"
 #include "demo/DemoService.h"
@@ -97,6 +100,9 @@ double CommandLineMs(const fs::path& folder) {
 struct Gaps {
   GapMeter wall;
   double longestBusyMs = 0;
+  double mostProcessorMs = 0;
+  double idleLongestMs = 0;
+  double idleLongestBusyMs = 0;
 };
 
 // The milliseconds from pressing "开始" in the archive window until it ends; gaps ticks whenever
@@ -120,9 +126,13 @@ double WindowMs(QtToolkit& toolkit, const fs::path& folder, Gaps& gaps) {
   ticker.setTimerType(Qt::PreciseTimer);
   Clock::time_point lastTick = Clock::now();
   std::optional<double> lastWaited = bench::WaitedForProcessorMs();
+  double lastProcessorMs = bench::ThreadProcessorMs();
   QObject::connect(&ticker, &QTimer::timeout, [&] {
     gaps.wall.Tick();
     const Clock::time_point now = Clock::now();
+    const double processorMs = bench::ThreadProcessorMs();
+    gaps.mostProcessorMs = std::max(gaps.mostProcessorMs, processorMs - lastProcessorMs);
+    lastProcessorMs = processorMs;
     const std::optional<double> waited = bench::WaitedForProcessorMs();
     if (waited && lastWaited) {
       const double busy = Milliseconds(now - lastTick).count() - (*waited - *lastWaited);
@@ -134,12 +144,16 @@ double WindowMs(QtToolkit& toolkit, const fs::path& folder, Gaps& gaps) {
     lastWaited = waited;
     if (start->isEnabled()) loop.quit();
   });
+  bench::IdleWaker idle;
   gaps.wall.Start();
   const Clock::time_point begun = Clock::now();
   start->click();
   ticker.start(10);
   loop.exec();
   const double ms = Milliseconds(Clock::now() - begun).count();
+  idle.Stop();
+  gaps.idleLongestMs = idle.LongestMs();
+  gaps.idleLongestBusyMs = idle.LongestLessWaitMs();
   ArchiveController::CloseAll();
   UseToolkit(nullptr);
   return ms;
@@ -159,6 +173,9 @@ void BM_ArchiveThreeThousandWorksInTheWindowBesideTheCommandLine(benchmark::Stat
   std::vector<double> commandLineMs;
   double longestGapMs = 0;
   double longestBusyMs = 0;
+  double mostProcessorMs = 0;
+  double idleLongestMs = 0;
+  double idleLongestBusyMs = 0;
   std::size_t files = 0;
   for (auto _ : state) {
     const bool windowFirst = windowMs.size() % 2 == 0;
@@ -174,6 +191,9 @@ void BM_ArchiveThreeThousandWorksInTheWindowBesideTheCommandLine(benchmark::Stat
     }
     longestGapMs = std::max(longestGapMs, gaps.wall.LongestMs());
     longestBusyMs = gaps.longestBusyMs < 0 ? -1 : std::max(longestBusyMs, gaps.longestBusyMs);
+    mostProcessorMs = std::max(mostProcessorMs, gaps.mostProcessorMs);
+    idleLongestMs = std::max(idleLongestMs, gaps.idleLongestMs);
+    idleLongestBusyMs = std::max(idleLongestBusyMs, gaps.idleLongestBusyMs);
     state.SetIterationTime(windowMs.back() / 1000);
     if (windowMs.back() < 0 || commandLineMs.back() < 0) {
       state.SkipWithError("an archive failed");
@@ -190,6 +210,9 @@ void BM_ArchiveThreeThousandWorksInTheWindowBesideTheCommandLine(benchmark::Stat
   state.counters["per_cli"] = median(windowMs) / median(commandLineMs);
   state.counters["longest_gap_ms"] = longestGapMs;
   state.counters["longest_gap_less_cpu_wait_ms"] = longestBusyMs;
+  state.counters["most_cpu_between_events_ms"] = mostProcessorMs;
+  state.counters["idle_thread_longest_gap_ms"] = idleLongestMs;
+  state.counters["idle_thread_longest_gap_less_cpu_wait_ms"] = idleLongestBusyMs;
 }
 BENCHMARK(BM_ArchiveThreeThousandWorksInTheWindowBesideTheCommandLine)
     ->Unit(benchmark::kMillisecond)

@@ -25,8 +25,7 @@ add_subdirectory(platform)
 add_subdirectory(text)
 add_subdirectory(fetch)
 add_subdirectory(service)
-# The archive engine; without a transfer engine of the Windows backends it has no runs, and the
-# command line and the window say that they have no archive (archive/CMakeLists.txt).
+# The archive engine, on the WinHTTP transfer engine.
 add_subdirectory(archive)
 add_subdirectory(app)
 add_subdirectory(cli)

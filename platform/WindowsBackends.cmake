@@ -17,15 +17,22 @@ singrove_library(regexp SOURCES regexp/RegExp.cpp DEPS singrove_pcre2)
 
 # What the WinHTTP backends share: handles and calls that wait off the window's thread.
 singrove_library(winhttp
-  SOURCES winhttp/BlockingCall.cpp
+  SOURCES winhttp/BlockingCall.cpp winhttp/WinHttpErrors.cpp winhttp/WideText.cpp
   DEPS singrove::events Threads::Threads winhttp)
 
 singrove_library(http
   SOURCES http/HttpApi.cpp http/UrlSyntax.cpp http/winhttp/WinHttpApi.cpp
   DEPS singrove::winhttp)
 
-# The transfer engine's vocabulary of results, which the request object reports in.
-singrove_library(net SOURCES net/Describe.cpp)
+# The transfer engine on WinHTTP: a worker thread a transfer, one WinHTTP session a session. Its
+# rules of responses, limits, rate cap and words are the ones of every system.
+singrove_library(net
+  SOURCES net/winhttp/WinHttpSession.cpp net/winhttp/TransferWorker.cpp
+          net/winhttp/WebAddressWindows.cpp net/ResponseHead.cpp net/ResponseRules.cpp
+          net/Limits.cpp net/RateGate.cpp net/Describe.cpp
+  DEPS singrove::events singrove::winhttp Threads::Threads)
+# What the archive's runs need (archive/CMakeLists.txt).
+set_property(GLOBAL PROPERTY SINGROVE_TRANSFER_ENGINE ON)
 
 singrove_library(request
   SOURCES request/RequestObject.cpp request/winhttp/WinHttpRequestObject.cpp

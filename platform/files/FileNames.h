@@ -19,9 +19,9 @@ struct FileStemRules {
 
 // The stem of a file name in UTF-8 made from a GBK title: control characters, DEL, "/" and "\"
 // become "_" (the second byte of a two-byte character may be 0x5C; it belongs to the character),
-// then what the rules leave out goes. On Windows also ": * ? \" < > |" become "_", dots and spaces
-// at the end go, and a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) before the
-// first dot gets a "_" after it.
+// then what the rules leave out goes. On Windows also ": * ? \" < > |" become "_", and a device
+// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) before the first dot gets a "_" after it.
+// The stem is meant to have an extension after it: dots and spaces at its end stay.
 std::string FileStemOfTitle(std::string_view title, FileStemRules rules = {});
 
 // A file name made of a UTF-8 stem and extension, the stem shortened at a character boundary

@@ -10,8 +10,8 @@ namespace singrove {
 // True for an ASCII byte that no file name may hold; a title's such bytes become "_".
 bool IsUnsafeNameByte(unsigned char byte);
 
-// A UTF-8 stem as the system takes it as the start of a file name: it may change what a name
-// cannot end with or be. Empty stays empty.
+// A UTF-8 stem as the system takes it as the start of a file name, an extension after it: it may
+// change what a name cannot be. Empty stays empty.
 std::string SystemSafeStem(std::string stem);
 
 }  // namespace singrove

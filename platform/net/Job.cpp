@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/net/HeaderNames.h"
+#include "platform/net/ResponseRules.h"
 
 namespace singrove::net {
 namespace {
@@ -21,44 +22,6 @@ long CappedMs(std::chrono::milliseconds limit) {
 std::string_view WithoutLineEnd(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   return line;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The status code of a status line "HTTP/x.y nnn reason"; 0 when it has none.
-int StatusCodeOf(std::string_view statusLine) {
-  const std::size_t space = statusLine.find(' ');
-  if (space == std::string_view::npos || statusLine.size() < space + 4) return 0;
-  int code = 0;
-  for (char c : statusLine.substr(space + 1, 3)) {
-    if (c < '0' || c > '9') return 0;
-    code = code * 10 + (c - '0');
-  }
-  return code;
-}
-
-// The first byte of a "Content-Range: bytes first-last/total" value; nothing when it has none.
-std::optional<std::uint64_t> RangeStart(std::string_view value) {
-  if (!value.starts_with("bytes ")) return std::nullopt;
-  value.remove_prefix(6);
-  value = Trimmed(value);
-  std::uint64_t first = 0;
-  std::size_t digits = 0;
-  for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9'; ++digits) {
-    if (first > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return std::nullopt;
-    first = first * 10 + static_cast<std::uint64_t>(value[digits] - '0');
-  }
-  if (digits == 0 || digits >= value.size() || value[digits] != '-') return std::nullopt;
-  return first;
-}
-
-// True for a validator that is an entity tag ("..." or W/"...") rather than a date.
-bool IsEntityTag(std::string_view validator) {
-  return validator.starts_with('"') || validator.starts_with("W/");
 }
 
 }  // namespace
@@ -236,30 +199,14 @@ bool Job::TakeHeaderLine(std::string_view line) {
     return true;
   }
   if (line.empty()) return EndOfHead();
-  if (request.refuseDisputedLength && !AgreesOnLength(line)) {
+  // A response that announces two different lengths has no length to trust.
+  if (request.refuseDisputedLength && !AgreesOnLength(line, announcedLength)) {
     Fail(TransferOutcome::kFailed);
     return false;
   }
   if (SameHeaderName(line.substr(0, 9), "location:")) hasLocation = true;
   head.headerLines.append(line).append("\r\n");
   return true;
-}
-
-// A response that announces two different lengths has no length to trust.
-bool Job::AgreesOnLength(std::string_view line) {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos ||
-      !SameHeaderName(Trimmed(line.substr(0, colon)), "Content-Length"))
-    return true;
-  std::string_view values = line.substr(colon + 1);
-  for (;;) {
-    const std::size_t comma = values.find(',');
-    const std::string_view value = Trimmed(values.substr(0, comma));
-    if (!announcedLength) announcedLength = value;
-    if (value != *announcedLength) return false;
-    if (comma == std::string_view::npos) return true;
-    values.remove_prefix(comma + 1);
-  }
 }
 
 bool Job::EndOfHead() {
@@ -276,22 +223,14 @@ bool Job::EndOfHead() {
   if (AsksForRange()) {
     // A 200 simply starts over; a 416, or a 206 that is not the rest of what is held, is asked
     // again for the whole body.
-    if (code == 416 || (code == 206 && !ResumeFits())) {
+    const ResumeAnswer answer = JudgeResume(head, request.heldBytes, request.validator);
+    if (answer == ResumeAnswer::kAskWhole) {
       startOver = true;
       return false;
     }
-    if (code == 206) progress.offset = request.heldBytes;
+    if (answer == ResumeAnswer::kAppend) progress.offset = request.heldBytes;
   }
   return true;
-}
-
-bool Job::ResumeFits() const {
-  const std::optional<std::string> range = head.Header("Content-Range");
-  if (!range || RangeStart(*range) != request.heldBytes) return false;
-  if (request.validator.empty()) return true;
-  const std::optional<std::string> now =
-      head.Header(IsEntityTag(request.validator) ? "ETag" : "Last-Modified");
-  return !now || *now == request.validator;
 }
 
 bool Job::BeginBody() {

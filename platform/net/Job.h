@@ -82,10 +82,8 @@ struct Job {
   bool AskSink(Call call);
   bool TakeHeaderLine(std::string_view line);
   bool EndOfHead();
-  bool ResumeFits() const;
   bool BeginBody();
   bool TakeBody(const unsigned char* data, std::size_t size);
-  bool AgreesOnLength(std::string_view line);
   void Fail(TransferOutcome outcome) {
     if (!decided) decided = outcome;
   }

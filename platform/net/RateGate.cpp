@@ -29,4 +29,10 @@ bool RateGate::Take(std::size_t size, Clock::time_point now) {
   return true;
 }
 
+void RateGate::Count(std::size_t size, Clock::time_point now) {
+  if (rate_ == 0) return;
+  Fill(now);
+  bytes_ -= static_cast<double>(size);
+}
+
 }  // namespace singrove::net

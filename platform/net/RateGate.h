@@ -20,6 +20,8 @@ class RateGate {
   bool Take(std::size_t size, Clock::time_point now);
   // True when a piece may be taken now.
   bool Open(Clock::time_point now);
+  // Counts a piece that was taken already (a reader that asked Open before it read).
+  void Count(std::size_t size, Clock::time_point now);
 
  private:
   void Fill(Clock::time_point now);

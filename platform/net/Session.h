@@ -24,9 +24,11 @@ struct SessionOptions {
   std::uint64_t maxBytesPerSecond = 0;
 };
 
-// The one transfer engine: a session of transfers on libcurl. The transfers of one session run at
-// once and share its kept-alive connections; the connections close with the session, so no
-// connection passes from one session to another.
+// The one transfer engine: a session of transfers on libcurl (on Windows, on WinHTTP: each
+// transfer's calls on a worker thread of its own, handed to the driving thread through a small
+// queue). The transfers of one session run at once and share its kept-alive connections; the
+// connections close with the session, so no connection passes from one session to another (Wine's
+// WinHTTP alone keeps one pool for the whole process).
 //
 // Threads: a session belongs to the thread that drives it (any one thread, the window's or a
 // worker's). Every member must be called on that thread, except Cancel, CancelAll and Wake, which
@@ -40,7 +42,7 @@ struct SessionOptions {
 // (StopRequested, platform/events), every running transfer ends at once as kCancelled.
 class Session {
  public:
-  // A new session; null when libcurl gives no handles.
+  // A new session; null when the system's library (libcurl, WinHTTP) gives no handles.
   static std::unique_ptr<Session> Create(SessionOptions options = {});
   // Ends every running transfer as kCancelled (their sinks told) and closes the connections.
   ~Session();
@@ -86,7 +88,9 @@ class Session {
   // Caps the total receive rate of the running transfers (bytes a second; 0: no cap).
   void SetMaxBytesPerSecond(std::uint64_t bytesPerSecond);
 
-  // The number of connections that the session's finished transfers opened (tests and logs).
+  // The number of connections that the session's finished transfers opened (tests and logs). On
+  // WinHTTP: those its notifications told of; one that a transfer given up was still opening may
+  // go uncounted.
   std::uint64_t ConnectionsOpened() const;
 
  private:

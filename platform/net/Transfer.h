@@ -12,7 +12,8 @@
 
 namespace singrove::net {
 
-// What became of a transfer, in the program's own terms (mapped from libcurl in one place).
+// What became of a transfer, in the program's own terms (mapped in one place from libcurl's codes,
+// and in one from WinHTTP's errors).
 enum class TransferOutcome {
   kDone,             // a whole response came; its HTTP status is in the result (404 is done too)
   kCouldNotResolve,  // the host name (or the proxy's) has no address
@@ -67,7 +68,7 @@ struct TransferResult {
   std::uint64_t offset = 0;      // a resumed body continues at this byte (206); 0 otherwise
   std::vector<unsigned char> body{};  // the body, when it went to memory (no sink)
   std::chrono::milliseconds limit{0};  // for kTimedOut and kStalled: the limit that ran out
-  std::string detail{};          // libcurl's own words for a failure, for logs; may be empty
+  std::string detail{};          // the library's own words for a failure, for logs; may be empty
 
   bool Done() const { return outcome == TransferOutcome::kDone; }
   int Status() const { return head.status; }

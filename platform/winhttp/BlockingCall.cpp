@@ -1,5 +1,8 @@
 #include "platform/winhttp/BlockingCall.h"
 
+#include <windows.h>
+#include <winhttp.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -14,46 +17,38 @@ namespace {
 
 constexpr std::chrono::milliseconds kEventCadence{10};
 
-// A thread that runs one call at a time for the thread that hands it over.
+// One call handed to a worker, shared by the worker and the thread that waits for it, so that
+// either may be the last to let go.
+struct PendingCall {
+  explicit PendingCall(std::function<bool()> given) : call(std::move(given)) {}
+  std::function<bool()> call;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool started = false;    // the worker is about to make the call, or made it
+  bool cancelled = false;  // the caller left before the call began: it is not made
+  bool done = false;
+  bool result = false;
+  DWORD error = ERROR_SUCCESS;
+};
+
+// A thread that runs one call at a time; it goes back to the pool once its call returned, whether
+// or not its caller still waits.
 class Worker {
  public:
   Worker() : thread_([this] { Serve(); }) { thread_.detach(); }
 
-  void Start(const std::function<void()>* call) {
+  void Start(std::shared_ptr<PendingCall> call) {
     const std::lock_guard lock(mutex_);
-    call_ = call;
-    done_ = false;
+    call_ = std::move(call);
     wake_.notify_one();
   }
 
-  // True once the call has returned; waits at most most.
-  bool WaitDone(std::chrono::milliseconds most) {
-    std::unique_lock lock(mutex_);
-    return done_changed_.wait_for(lock, most, [this] { return done_; });
-  }
-
  private:
-  void Serve() {
-    for (;;) {
-      const std::function<void()>* call = nullptr;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return call_ != nullptr; });
-        call = call_;
-      }
-      (*call)();
-      const std::lock_guard lock(mutex_);
-      call_ = nullptr;
-      done_ = true;
-      done_changed_.notify_one();
-    }
-  }
+  void Serve();
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::condition_variable done_changed_;
-  const std::function<void()>* call_ = nullptr;
-  bool done_ = true;
+  std::shared_ptr<PendingCall> call_;
   std::thread thread_;
 };
 
@@ -83,13 +78,65 @@ WorkerPool& Pool() {
   return *pool;
 }
 
+void Worker::Serve() {
+  for (;;) {
+    std::shared_ptr<PendingCall> pending;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return call_ != nullptr; });
+      pending = std::move(call_);
+    }
+    bool run = false;
+    {
+      const std::lock_guard lock(pending->mutex);
+      run = !pending->cancelled;
+      pending->started = run;
+    }
+    bool result = false;
+    DWORD error = ERROR_WINHTTP_OPERATION_CANCELLED;
+    if (run) {
+      result = pending->call();
+      error = GetLastError();
+    }
+    {
+      const std::lock_guard lock(pending->mutex);
+      pending->done = true;
+      pending->result = result;
+      pending->error = error;
+    }
+    pending->changed.notify_all();
+    pending.reset();
+    Pool().Give(this);
+  }
+}
+
 }  // namespace
 
-void CallWhileHandlingEvents(const std::function<void()>& call) {
-  Worker* worker = Pool().Take();
-  worker->Start(&call);
-  while (!worker->WaitDone(kEventCadence)) ProcessPendingEvents();
-  Pool().Give(worker);
+bool CallUnlessStopped(std::function<bool()> call, const std::function<void()>& abort) {
+  if (StopRequested()) {
+    SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
+    return false;
+  }
+  auto pending = std::make_shared<PendingCall>(std::move(call));
+  Pool().Take()->Start(pending);
+  std::unique_lock lock(pending->mutex);
+  while (!pending->changed.wait_for(lock, kEventCadence, [&] { return pending->done; })) {
+    if (StopRequested()) {
+      pending->cancelled = true;
+      const bool began = pending->started;
+      lock.unlock();
+      // The handle may be closed only under a call that began: one that has not finds its
+      // caller gone and is never made.
+      if (began && abort) abort();
+      SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
+      return false;
+    }
+    lock.unlock();
+    ProcessPendingEvents();
+    lock.lock();
+  }
+  SetLastError(pending->error);
+  return pending->result;
 }
 
 }  // namespace singrove::win32

@@ -27,11 +27,13 @@ class WinHttpHandle {
   HINTERNET get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }
 
- private:
+  // Closes the handle now (a call waiting on it ends, where the system allows); its owner then
+  // holds none.
   void Close() {
     if (handle_ != nullptr) WinHttpCloseHandle(std::exchange(handle_, nullptr));
   }
 
+ private:
   HINTERNET handle_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -342,6 +344,40 @@ TEST_F(ArchiveWindowTest, ClosingTheMainWindowStopsTheArchiveAndKeepsThePartials
   EXPECT_EQ(AudioRequests(), audioAfterClose);
 }
 
+// Takes the addresses the window asks the desktop to open.
+class UrlCatcher final : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(ArchiveWindowTest, OpenFolderAsksTheDesktopToShowTheArchiveFolder) {
+  fixture_.PutUser("10037", Recordings(1));
+  ASSERT_NE(OpenArchive("10037"), nullptr);
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler("file", &catcher, "Open");
+  const fs::path home = fixture_.folder.Path();
+  fs::create_directories(home / "existing");
+  // The proposed folder and a chosen one that are not there yet, and one that is.
+  const fs::path folders[] = {home / "10037", home / "我的 歌" / "2024 年", home / "existing"};
+  QList<QUrl> expected;
+  for (const fs::path& folder : folders) {
+    Part<QLineEdit>("folder")->setText(Utf8(folder.string()));
+    Click("openFolder");
+    expected.append(QUrl::fromLocalFile(Utf8(folder.string())));
+    EXPECT_TRUE(fs::is_directory(folder)) << folder;
+  }
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_EQ(catcher.opened, expected);
+  ASSERT_EQ(catcher.opened.size(), 3);
+  EXPECT_EQ(catcher.opened[1].toLocalFile(), Utf8((home / "我的 歌" / "2024 年").string()));
+  EXPECT_EQ(catcher.opened[1].scheme(), "file");
+}
+
 // Every control that takes input, in both windows, has a name a screen reader can say.
 TEST_F(ArchiveWindowTest, EveryInteractiveControlOfBothWindowsHasAnAccessibleName) {
   fixture_.PutUser("10037", Recordings(2));
@@ -378,3 +414,5 @@ TEST_F(ArchiveWindowTest, EveryInteractiveControlOfBothWindowsHasAnAccessibleNam
 
 }  // namespace
 }  // namespace singrove
+
+#include "ArchiveWindowTest.moc"

@@ -31,6 +31,7 @@ TEST(FileStem, KeepsEveryFileDirectlyInTheFolderAndVisible) {
       {"", "u1w0001"},
       {"   ", "u1w0001"},
       {"誠", "誠"},  // its second GBK byte is a backslash, and stays part of the character
+      {"晚风...", "晚风..."},  // the extension follows: the dots stay on every system
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileStem(Gbk(c.title), "u1w0001"), c.stem) << c.title;
@@ -44,7 +45,6 @@ TEST(FileStem, KeepsEveryFileDirectlyInTheFolderAndVisible) {
 TEST(FileStem, KeepsThePunctuationALinuxNameHolds) {
   EXPECT_EQ(FileStem(Gbk("Say \"Hello\"? *<>|:"), "u1w0001"), "Say \"Hello\"? *<>|:");
   EXPECT_EQ(FileStem(Gbk("CON"), "u1w0001"), "CON");
-  EXPECT_EQ(FileStem(Gbk("晚风..."), "u1w0001"), "晚风...");
 }
 
 TEST(FolderNames, NumberTheSameNameRegardlessOfLetterCase) {

@@ -1,17 +1,12 @@
 #include "tests/hostile/HostileServers.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/Sockets.h"
 
 namespace singrove::test {
 
@@ -58,25 +53,15 @@ Handler RedirectForever() {
 }
 
 SpeakingFirstServer::SpeakingFirstServer(std::string bytes) : bytes_(std::move(bytes)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 ||
-      ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    throw std::runtime_error("cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(address.sin_port);
+  listener_ = ListenOnLoopback(&port_);
+  if (listener_ < 0) throw std::runtime_error("cannot listen on 127.0.0.1");
   acceptor_ = std::thread([this] { Serve(); });
 }
 
 SpeakingFirstServer::~SpeakingFirstServer() {
   stopping_ = true;
   acceptor_.join();
-  ::close(listener_);
+  CloseSocket(listener_);
 }
 
 std::string SpeakingFirstServer::Url(std::string_view pathAndQuery) const {
@@ -87,16 +72,18 @@ std::string SpeakingFirstServer::Url(std::string_view pathAndQuery) const {
 void SpeakingFirstServer::Serve() {
   std::vector<int> connections;
   while (!stopping_) {
-    pollfd waiting{listener_, POLLIN, 0};
-    if (::poll(&waiting, 1, 20) <= 0 || !(waiting.revents & POLLIN)) continue;
-    const int socket = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    bool failed = false;
+    if (!WaitReadable(listener_, 20, &failed)) continue;
+    const int socket = AcceptConnection(listener_);
     if (socket < 0) continue;
-    const int noDelay = 1;
-    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     connections.push_back(socket);
-    ::send(socket, bytes_.data(), bytes_.size(), MSG_NOSIGNAL);
+    for (std::string_view rest = bytes_; !rest.empty();) {
+      const long sent = SendSome(socket, rest.data(), rest.size());
+      if (sent <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(sent));
+    }
   }
-  for (int socket : connections) ::close(socket);
+  for (int socket : connections) CloseSocket(socket);
 }
 
 }  // namespace singrove::test

@@ -2,11 +2,6 @@
 // resume, each kind of failure, connections kept within a session and never across two.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -201,19 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {0}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
-// A port on which nothing listens.
-int ClosedPort() {
-  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  return ntohs(address.sin_port);
-}
-
 struct FailureCase {
   const char* name;
   test::Handler server;  // null: the address alone decides
@@ -230,7 +212,8 @@ std::vector<FailureCase> FailureCases() {
   const TransferLimits waits{.receiveIdle = 1s, .lowSpeedBytesPerSecond = 1024,
                              .lowSpeedWindow = 2s};
   return {
-      {"Refused", nullptr, "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/", waits,
+      {"Refused", nullptr, "http://127.0.0.1:" + std::to_string(test::UnusedLoopbackPort()) + "/",
+       waits,
        TransferOutcome::kRefused, "the connection was refused"},
       {"Silent", test::SendThenHold(""), "", waits, TransferOutcome::kTimedOut,
        "no answer within 1 s"},
@@ -276,21 +259,32 @@ test::Handler Pages() {
   };
 }
 
-TEST(SessionTest, ConnectionsAreKeptWithinASessionAndNeverShared) {
+std::vector<int> ConnectionsOf(const LoopbackServer& server) {
+  std::vector<int> connections;
+  for (const RecordedRequest& request : server.Requests()) connections.push_back(request.connection);
+  return connections;
+}
+
+TEST(SessionTest, ConnectionsAreKeptWithinASession) {
+  LoopbackServer server(Pages());
+  auto session = NewSession();
+  for (int k = 0; k < 3; ++k) {
+    const TransferResult result = RunToEnd(*session, session->Start({.url = server.Url("/p")}));
+    EXPECT_EQ(result.outcome, TransferOutcome::kDone);
+  }
+  EXPECT_EQ(session->ConnectionsOpened(), 1u);
+  EXPECT_EQ(ConnectionsOf(server), (std::vector{1, 1, 1}));
+}
+
+TEST(SessionTest, NoConnectionPassesToAnotherSession) {
   LoopbackServer server(Pages());
   {
     auto session = NewSession();
-    for (int k = 0; k < 3; ++k) {
-      const TransferResult result = RunToEnd(*session, session->Start({.url = server.Url("/p")}));
-      EXPECT_EQ(result.outcome, TransferOutcome::kDone);
-    }
-    EXPECT_EQ(session->ConnectionsOpened(), 1u);
+    EXPECT_TRUE(RunToEnd(*session, session->Start({.url = server.Url("/p")})).Done());
   }
   auto other = NewSession();
-  RunToEnd(*other, other->Start({.url = server.Url("/q")}));
-  std::vector<int> connections;
-  for (const RecordedRequest& request : server.Requests()) connections.push_back(request.connection);
-  EXPECT_EQ(connections, (std::vector{1, 1, 1, 2}));
+  EXPECT_TRUE(RunToEnd(*other, other->Start({.url = server.Url("/q")})).Done());
+  EXPECT_EQ(ConnectionsOf(server), (std::vector{1, 2}));
 }
 
 TEST(SessionTest, TheResultCarriesTheFinalHeadAndProgressIsTold) {
@@ -318,6 +312,23 @@ TEST(SessionTest, TheResultCarriesTheFinalHeadAndProgressIsTold) {
   EXPECT_EQ(told.back().received, body.size());
   EXPECT_EQ(told.back().announced, body.size());
   for (std::size_t k = 1; k < told.size(); ++k) EXPECT_GE(told[k].received, told[k - 1].received);
+}
+
+TEST(SessionTest, ALargeBodyReachesItsSinkWholeAndInOrder) {
+  std::string body(6 << 20, '\0');
+  for (std::size_t k = 0; k < body.size(); ++k) body[k] = static_cast<char>(k * 7 % 251);
+  LoopbackServer server([&](const RecordedRequest&, Connection& connection) {
+    connection.Send(HttpResponse(200, "OK", {}, body));
+  });
+  auto session = NewSession();
+  auto sink = std::make_shared<RecordingSink>();
+  const TransferResult result =
+      RunToEnd(*session, session->Start({.url = server.Url("/big.m4a"), .sink = sink}));
+  EXPECT_EQ(result.outcome, TransferOutcome::kDone);
+  EXPECT_EQ(result.received, body.size());
+  EXPECT_TRUE(sink->bytes == body);  // not printed: six megabytes
+  EXPECT_EQ(sink->begins, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(sink->ends, std::vector{TransferOutcome::kDone});
 }
 
 TEST(SessionTest, WaitingHandsTheWindowItsEventsAndStepDoesNot) {

@@ -208,6 +208,14 @@ bool LoopbackServer::WaitForStop(std::chrono::milliseconds most) {
   return stopped_.wait_for(lock, most, [this] { return stopping_.load(); });
 }
 
+int UnusedLoopbackPort() {
+  int port = 0;
+  const int probe = ListenOnLoopback(&port);
+  if (probe < 0) return 0;
+  CloseSocket(probe);
+  return port;
+}
+
 std::string HttpResponse(int status, std::string_view reason, std::vector<std::string> headerLines,
                          std::string_view body) {
   std::string response = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";

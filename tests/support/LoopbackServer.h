@@ -90,6 +90,9 @@ class LoopbackServer {
   std::thread acceptor_;
 };
 
+// A port of 127.0.0.1 on which nothing listens (one that was free a moment ago).
+int UnusedLoopbackPort();
+
 // A whole response: "HTTP/1.1 <status> <reason>", the header lines, Content-Length, a blank line,
 // then the body.
 std::string HttpResponse(int status, std::string_view reason, std::vector<std::string> headerLines = {},

@@ -1,5 +1,5 @@
 // File names made from titles on Windows: whatever a title holds, the name is one the system
-// creates as it is asked (no character it refuses, no end it drops, no device it opens instead).
+// creates as it is asked (no character it refuses, no device it opens instead).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,9 +23,9 @@ const Case kCases[] = {
     {"Say \"Hello\"? *<>|:", "Say _Hello__ _____", "Say _Hello__ _____"},
     {"a\\b/c", "a_b_c", "a_b_c"},
     {"tab\there\x01", "tab_here_", "tab_here_"},
-    {"晚风...", "晚风", "晚风"},  // the system would drop the dots
-    {"晚风 . ", "晚风", "晚风"},
-    {"...", "u1w0001", ""},
+    {"晚风...", "晚风...", "晚风..."},  // the extension follows: the system keeps the dots
+    {"晚风 . ", "晚风 .", "晚风 . "},
+    {"...", "u1w0001", "..."},
     {"CON", "CON_", "CON_"},
     {"con", "con_", "con_"},
     {"Aux.Live", "Aux_.Live", "Aux_.Live"},

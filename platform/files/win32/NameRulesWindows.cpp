@@ -1,7 +1,8 @@
 // What a Windows file name cannot hold: the characters \ / : * ? " < > | and control characters,
-// a dot or space at its end (the system drops them, so the name would not be the one asked for),
 // and the names of devices (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), which open the device
-// whatever extension follows them.
+// whatever extension follows them. A dot or space at the end of a name would be dropped by the
+// system, but a stem never ends a name: its extension follows, so the stem keeps them (and the
+// names stay those the Linux program gives).
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -50,7 +51,6 @@ bool IsUnsafeNameByte(unsigned char byte) {
 }
 
 std::string SystemSafeStem(std::string stem) {
-  while (!stem.empty() && (stem.back() == '.' || stem.back() == ' ')) stem.pop_back();
   // A device name before the first dot gets a "_" after it: "CON.txt" becomes "CON_.txt".
   const std::size_t dot = std::min(stem.find('.'), stem.size());
   if (IsDeviceName(std::string_view(stem).substr(0, dot))) stem.insert(dot, "_");

@@ -1,14 +1,17 @@
 // The HTTP layer on the system's WinHTTP: each call is the WinHTTP call of the same name. The
 // calls that wait on the network run off the window's thread, which handles its events meanwhile;
-// once a stop was requested they fail without waiting again.
+// a stop of the program ends a waiting call at once (its handle closed), and later ones fail
+// without waiting.
 #include <windows.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/events/EventHook.h"
 #include "platform/http/HttpApi.h"
 #include "platform/http/UrlSyntax.h"
 #include "platform/winhttp/BlockingCall.h"
@@ -17,7 +20,7 @@
 namespace singrove {
 namespace {
 
-using win32::ResultWhileHandlingEvents;
+using win32::CallUnlessStopped;
 using win32::SystemString;
 
 // A WinHTTP handle handed out as a handle of this layer.
@@ -25,6 +28,8 @@ class WinHttpObject final : public HttpObject {
  public:
   explicit WinHttpObject(HINTERNET handle) : handle_(handle) {}
   HINTERNET get() const { return handle_.get(); }
+  // Closes the handle before its owner does: a stop ends the call waiting on it.
+  void Abort() { handle_.Close(); }
 
  private:
   win32::WinHttpHandle handle_;
@@ -33,6 +38,14 @@ class WinHttpObject final : public HttpObject {
 HINTERNET Native(HttpHandle handle) {
   const auto* object = dynamic_cast<WinHttpObject*>(handle);
   return object == nullptr ? nullptr : object->get();
+}
+
+// Runs a waiting call on the handle as CallUnlessStopped does; a stop closes the handle.
+bool CallOn(HttpHandle handle, std::function<bool(HINTERNET)> call) {
+  auto* object = dynamic_cast<WinHttpObject*>(handle);
+  if (object == nullptr) return false;
+  return CallUnlessStopped([native = object->get(), call = std::move(call)] { return call(native); },
+                           [object] { object->Abort(); });
 }
 
 HttpHandle Wrap(HINTERNET handle) {
@@ -126,41 +139,44 @@ class WinHttpApi final : public HttpApi {
                                     static_cast<DWORD>(block.size()), flags) != FALSE;
   }
 
+  // The calls below hold their own copies of what they send and read: a call that a stop ended
+  // on Wine may still run after its caller returned.
   bool SendRequest(HttpHandle request, const void* body, std::uint32_t bodyLength,
                    std::uint32_t totalLength) override {
-    if (StopRequested()) return false;
-    HINTERNET native = Native(request);
-    return ResultWhileHandlingEvents([&] {
+    const auto* bytes = static_cast<const unsigned char*>(body);
+    auto copy = std::make_shared<std::vector<unsigned char>>(
+        bytes, bytes == nullptr ? bytes : bytes + bodyLength);
+    return CallOn(request, [copy, totalLength](HINTERNET native) {
       return WinHttpSendRequest(native, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                const_cast<void*>(body), bodyLength, totalLength, 0) != FALSE;
+                                copy->empty() ? WINHTTP_NO_REQUEST_DATA : copy->data(),
+                                static_cast<DWORD>(copy->size()), totalLength, 0) != FALSE;
     });
   }
 
   bool ReceiveResponse(HttpHandle request) override {
-    if (StopRequested()) return false;
-    HINTERNET native = Native(request);
-    return ResultWhileHandlingEvents(
-        [&] { return WinHttpReceiveResponse(native, nullptr) != FALSE; });
+    return CallOn(request,
+                  [](HINTERNET native) { return WinHttpReceiveResponse(native, nullptr) != FALSE; });
   }
 
   bool QueryDataAvailable(HttpHandle request, std::uint32_t& available) override {
-    if (StopRequested()) return false;
-    HINTERNET native = Native(request);
-    DWORD count = 0;
-    const bool ok = ResultWhileHandlingEvents(
-        [&] { return WinHttpQueryDataAvailable(native, &count) != FALSE; });
-    available = ok ? count : 0;
+    auto count = std::make_shared<DWORD>(0);
+    const bool ok = CallOn(request, [count](HINTERNET native) {
+      return WinHttpQueryDataAvailable(native, count.get()) != FALSE;
+    });
+    available = ok ? *count : 0;
     return ok;
   }
 
   bool ReadData(HttpHandle request, void* buffer, std::uint32_t size,
                 std::uint32_t& read) override {
-    if (StopRequested()) return false;
-    HINTERNET native = Native(request);
-    DWORD count = 0;
-    const bool ok = ResultWhileHandlingEvents(
-        [&] { return WinHttpReadData(native, buffer, size, &count) != FALSE; });
-    read = ok ? count : 0;
+    auto piece = std::make_shared<std::vector<unsigned char>>(size);
+    auto count = std::make_shared<DWORD>(0);
+    const bool ok = CallOn(request, [piece, count](HINTERNET native) {
+      return WinHttpReadData(native, piece->data(), static_cast<DWORD>(piece->size()),
+                             count.get()) != FALSE;
+    });
+    read = ok ? std::min<std::uint32_t>(*count, size) : 0;
+    if (read > 0) std::memcpy(buffer, piece->data(), read);
     return ok;
   }
 

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "platform/codepage/Cp936.h"
 #include "platform/events/EventHook.h"
@@ -14,13 +16,13 @@
 #include "platform/http/UrlSyntax.h"
 #include "platform/request/RequestChecks.h"
 #include "platform/winhttp/BlockingCall.h"
+#include "platform/winhttp/WinHttpErrors.h"
 #include "platform/winhttp/WinHttpHandle.h"
 
 namespace singrove {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using win32::ResultWhileHandlingEvents;
 using win32::SystemString;
 using win32::WinHttpHandle;
 
@@ -151,34 +153,7 @@ using net::TransferOutcome;
 
 // What the system's last error says about a WinHTTP call that failed, in the engine's terms.
 TransferOutcome OutcomeOfLastError() {
-  switch (GetLastError()) {
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-      return TransferOutcome::kCouldNotResolve;
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return TransferOutcome::kRefused;
-    case ERROR_WINHTTP_TIMEOUT:
-      return TransferOutcome::kTimedOut;
-    case ERROR_WINHTTP_CONNECTION_ERROR:
-    case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-      return TransferOutcome::kCutShort;
-    case ERROR_WINHTTP_SECURE_FAILURE:
-    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-    case ERROR_WINHTTP_SECURE_INVALID_CA:
-    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
-    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-    case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
-    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-      return TransferOutcome::kTls;
-    case ERROR_WINHTTP_OPERATION_CANCELLED:
-      return TransferOutcome::kCancelled;
-    case ERROR_WINHTTP_INVALID_URL:
-    case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-      return TransferOutcome::kBadAddress;
-    default:
-      return TransferOutcome::kFailed;
-  }
+  return win32::OutcomeOfWinHttpError(GetLastError());
 }
 
 // One exchange from session to last body byte; std::nullopt when it did not complete.
@@ -277,16 +252,24 @@ class Exchange {
                                  user.c_str(), password.c_str(), nullptr) != FALSE;
   }
 
+  // The waiting calls hold their own copies of what they send and read: a call that a stop ended
+  // on Wine may still run after the exchange returned. A stop closes the request handle.
   bool SendAndReceive(std::span<const unsigned char> body) {
     if (body.size() > std::numeric_limits<DWORD>::max()) return false;
-    HINTERNET request = request_handle_.get();
-    const auto length = static_cast<DWORD>(body.size());
-    void* data = body.empty() ? nullptr : const_cast<unsigned char*>(body.data());
-    return ResultWhileHandlingEvents([&] {
-      return WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, data, length, length,
-                                0) != FALSE &&
+    auto copy = std::make_shared<Bytes>(body.begin(), body.end());
+    return Wait([copy](HINTERNET request) {
+      const auto length = static_cast<DWORD>(copy->size());
+      return WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                copy->empty() ? WINHTTP_NO_REQUEST_DATA : copy->data(), length,
+                                length, 0) != FALSE &&
              WinHttpReceiveResponse(request, nullptr) != FALSE;
     });
+  }
+
+  bool Wait(std::function<bool(HINTERNET)> call) {
+    return win32::CallUnlessStopped(
+        [request = request_handle_.get(), call = std::move(call)] { return call(request); },
+        [this] { request_handle_.Close(); });
   }
 
   // Records why the exchange ended early; false, for the step that stops.
@@ -325,13 +308,16 @@ class Exchange {
     }
     std::uint64_t received = 0;
     TrickleCheck trickle(settings_.receiveMs);
-    Bytes piece(kReadPieceBytes);
+    auto shared = std::make_shared<Bytes>(kReadPieceBytes);
+    const Bytes& piece = *shared;
     for (;;) {
       if (StopRequested()) return Stop(TransferOutcome::kCancelled);
-      DWORD count = 0;
-      const bool read = ResultWhileHandlingEvents(
-          [&] { return WinHttpReadData(request, piece.data(), kReadPieceBytes, &count) != FALSE; });
-      if (!read) return Stop(OutcomeOfLastError());
+      auto read = std::make_shared<DWORD>(0);
+      if (!Wait([shared, read](HINTERNET handle) {
+            return WinHttpReadData(handle, shared->data(), kReadPieceBytes, read.get()) != FALSE;
+          }))
+        return Stop(OutcomeOfLastError());
+      const DWORD count = *read;
       if (count == 0) break;
       received += count;
       result_.received = received;

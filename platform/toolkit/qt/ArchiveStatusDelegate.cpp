@@ -1,9 +1,9 @@
 #include "platform/toolkit/qt/ArchiveStatusDelegate.h"
 
-#include <QApplication>
-#include <QStyle>
+#include <QPainter>
 
 #include "platform/toolkit/qt/ArchiveTableModel.h"
+#include "platform/toolkit/qt/FlatProgress.h"
 
 namespace singrove {
 
@@ -13,19 +13,10 @@ void ArchiveStatusDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
-  const int progress = index.data(ArchiveTableModel::kProgressRole).toInt();
-  QStyleOptionProgressBar bar;
-  bar.rect = option.rect.adjusted(2, 2, -2, -2);
-  bar.minimum = 0;
-  bar.maximum = progress < 0 ? 0 : 1000;  // 0 to 0: busy, the size is not known yet
-  bar.progress = std::max(progress, 0);
-  bar.text = index.data(Qt::DisplayRole).toString();
-  bar.textVisible = true;
-  bar.textAlignment = Qt::AlignCenter;
-  bar.state = option.state | QStyle::State_Horizontal;
-  const QWidget* widget = option.widget;
-  QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-  style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+  // Without a known size the bar stays empty and its words say how much arrived.
+  PaintFlatProgress(*painter, option.rect.adjusted(2, 2, -2, -2), option.palette,
+                    index.data(ArchiveTableModel::kProgressRole).toInt(),
+                    index.data(Qt::DisplayRole).toString());
 }
 
 }  // namespace singrove

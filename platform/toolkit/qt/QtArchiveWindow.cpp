@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -22,6 +21,7 @@
 
 #include "platform/toolkit/qt/ArchiveStatusDelegate.h"
 #include "platform/toolkit/qt/ArchiveTableModel.h"
+#include "platform/toolkit/qt/FlatProgress.h"
 
 namespace singrove {
 namespace {
@@ -141,8 +141,15 @@ void QtArchiveWindow::Build() {
   table_->horizontalHeader()->resizeSection(ArchiveTableModel::kStatus, 170);
   table_->verticalHeader()->setDefaultSectionSize(24);
   table_->verticalHeader()->hide();
+  // Flat scroll bars: the style's gradients would be painted on Qt's painting threads, which the
+  // window then waits for, each time rows are added (see FlatProgress.h).
+  table_->setStyleSheet(QStringLiteral(
+      "QScrollBar { background: palette(base); width: 12px; height: 12px; }"
+      "QScrollBar::handle { background: palette(mid); min-width: 24px; min-height: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
 
-  overallBar_ = Named(new QProgressBar(this), "overallBar", "总进度");
+  overallBar_ = Named(new FlatProgressBar(this), "overallBar", "总进度");
   overallText_ = Named(new QLabel(this), "overallText", "进度");
 
   start_ = Named(new QPushButton(QStringLiteral("开始"), this), "start", "开始");
@@ -222,8 +229,8 @@ void QtArchiveWindow::ClearRows() {
 }
 
 void QtArchiveWindow::SetOverall(const ArchiveOverall& overall) {
-  overallBar_->setRange(0, static_cast<int>(std::max<std::size_t>(overall.total, 1)));
-  overallBar_->setValue(static_cast<int>(overall.done));
+  overallBar_->Show(static_cast<int>(overall.done),
+                    static_cast<int>(std::max<std::size_t>(overall.total, 1)));
   QString text = QStringLiteral("%1 / %2 首　%3")
                      .arg(overall.done)
                      .arg(overall.total)
@@ -295,7 +302,14 @@ void QtArchiveWindow::ChooseFolder() {
 }
 
 void QtArchiveWindow::OpenFolder() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(folder_->text()));
+  // Before the first run the folder may not be there yet; the archive would make it anyway, and a
+  // file manager asked for a missing folder only shows an error.
+  const QString folder = folder_->text();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    SetSummary("不能打开文件夹：" + folder.toStdString());
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(folder).absolutePath()));
 }
 
 void QtArchiveWindow::Start() {

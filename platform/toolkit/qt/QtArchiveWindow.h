@@ -9,7 +9,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSpinBox;
@@ -19,6 +18,7 @@ class QTimer;
 namespace singrove {
 
 class ArchiveTableModel;
+class FlatProgressBar;
 
 // The archive window on Qt Widgets: a top-level window of its own, not modal. Its table is a
 // model behind a sorting and filtering proxy; the program's changes reach the view through the
@@ -72,7 +72,7 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   QCheckBox* tags_ = nullptr;
   QLineEdit* filter_ = nullptr;
   QTableView* table_ = nullptr;
-  QProgressBar* overallBar_ = nullptr;
+  FlatProgressBar* overallBar_ = nullptr;
   QLabel* overallText_ = nullptr;
   QPushButton* start_ = nullptr;
   QPushButton* pause_ = nullptr;
