@@ -21,6 +21,13 @@ add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE
                            ${CMAKE_BINARY_DIR}/nlohmann-json)
 
+# cpp-httplib, one header from its source package (scripts/build-windows), with Winsock: the demo
+# service that the app suites start in their own process stands on it.
+find_path(SINGROVE_HTTPLIB_INCLUDE httplib.h REQUIRED)
+add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
+target_include_directories(PkgConfig::HTTPLIB SYSTEM INTERFACE ${SINGROVE_HTTPLIB_INCLUDE})
+target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32)
+
 add_subdirectory(platform)
 add_subdirectory(text)
 add_subdirectory(fetch)
@@ -34,5 +41,6 @@ if(SINGROVE_BUILD_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  add_subdirectory(demo)
   add_subdirectory(tests/windows)
 endif()

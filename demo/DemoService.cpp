@@ -1,9 +1,7 @@
 #include "demo/DemoService.h"
 
-#include <arpa/inet.h>
+// httplib.h brings the system's socket calls: POSIX sockets, or Winsock in the Windows test build.
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -118,10 +116,16 @@ void AddRoutes(RunningService& running) {
 }
 
 // Like the library's own socket options but without SO_REUSEPORT, which would let a second
-// service bind a port that one already listens on and share its connections.
+// service bind a port that one already listens on and share its connections. Winsock's
+// SO_REUSEADDR means that sharing, so there the port is taken for this socket alone.
 void ReuseAddressOnly(socket_t socket) {
   int yes = 1;
+#ifdef _WIN32
+  setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+             sizeof yes);
+#else
   setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+#endif
 }
 
 // Binds the port (0: a free one) and returns it, or -1 when it cannot be bound.

@@ -35,31 +35,34 @@ singrove_library(net
 set_property(GLOBAL PROPERTY SINGROVE_TRANSFER_ENGINE ON)
 
 singrove_library(request
-  SOURCES request/RequestObject.cpp request/winhttp/WinHttpRequestObject.cpp
+  SOURCES request/RequestObject.cpp request/BasicRequestObject.cpp
+          request/winhttp/WinHttpRequestObject.cpp
   DEPS singrove::winhttp singrove::codepage singrove::net)
 target_link_libraries(singrove_request PRIVATE singrove_http)
 
 singrove_library(files
-  SOURCES files/win32/DesktopFolderWindows.cpp files/win32/ReplacementFileWindows.cpp
-          files/win32/NameRulesWindows.cpp files/win32/DurableFileWindows.cpp
+  SOURCES files/win32/DesktopFolderWindows.cpp files/win32/MusicFolderWindows.cpp
+          files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
+          files/win32/DurableFileWindows.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
-  DEPS singrove::events singrove::text singrove::codepage shell32 ole32 uuid)
+  DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
 singrove_library(terminal
   SOURCES terminal/win32/TerminalWindows.cpp terminal/win32/InterruptsWindows.cpp
   DEPS singrove::codepage shell32)
 
 singrove_library(toolkit
-  SOURCES toolkit/Toolkit.cpp
-  DEPS singrove::events singrove::text)
+  SOURCES toolkit/Toolkit.cpp toolkit/ArchiveTexts.cpp
+  DEPS singrove::events singrove::files singrove::text)
 
 singrove_library(toolkit_headless
   SOURCES toolkit/headless/HeadlessToolkit.cpp
   DEPS singrove::toolkit)
 
 singrove_library(toolkit_win32
-  SOURCES toolkit/win32/Win32Toolkit.cpp
-  DEPS singrove::toolkit singrove::codepage comctl32 comdlg32 gdi32 user32)
+  SOURCES toolkit/win32/Win32Toolkit.cpp toolkit/win32/Win32ArchiveWindow.cpp
+  DEPS singrove::toolkit singrove::codepage singrove::files comctl32 comdlg32 gdi32 user32
+       shell32 ole32 uuid)
 
 # TagLib, static, for the tags the archive writes into saved files.
 find_library(SINGROVE_TAGLIB NAMES tag REQUIRED)

@@ -9,7 +9,6 @@
 #include "platform/net/Limits.h"
 #include "platform/net/Session.h"
 #include "platform/net/WebAddress.h"
-#include "platform/request/RequestChecks.h"
 
 namespace singrove {
 namespace {
@@ -33,80 +32,14 @@ class CallerSink final : public net::BodySink {
   bool sunk_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<CurlRequestObject> CurlRequestObject::Create() {
-  if (!net::CurlReady()) return nullptr;
-  return std::unique_ptr<CurlRequestObject>(new CurlRequestObject());
+std::optional<net::Credentials> EngineCredentials(const std::optional<RequestCredentials>& given) {
+  if (!given) return std::nullopt;
+  return net::Credentials{given->user, given->password, true};
 }
 
-bool CurlRequestObject::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) {
-  if (std::min({resolveMs, connectMs, sendMs, receiveMs}) < -1) return false;
-  timeouts_ = Timeouts{resolveMs, connectMs, sendMs, receiveMs};
-  return true;
-}
-
-bool CurlRequestObject::SetProxy(int setting, std::string_view proxy) {
-  if (setting == kProxySettingDefault || setting == kProxySettingDirect) {
-    proxySetting_ = setting;
-    proxy_.clear();
-    return true;
-  }
-  if (setting != kProxySettingProxy || proxy.empty() || BreaksLine(proxy)) return false;
-  proxySetting_ = setting;
-  proxy_ = proxy;
-  return true;
-}
-
-// The credentials stay with the object, whether given before or after Open, and serve every
-// exchange after it.
-bool CurlRequestObject::SetCredentials(std::string_view user, std::string_view password,
-                                       int flags) {
-  if (flags != kCredentialsForServer && flags != kCredentialsForProxy) return false;
-  if (BreaksLine(user) || BreaksLine(password)) return false;
-  auto& slot = flags == kCredentialsForProxy ? proxyCredentials_ : serverCredentials_;
-  if (user.empty()) {
-    slot.reset();
-  } else {
-    slot = net::Credentials{std::string(user), std::string(password), true};
-  }
-  return true;
-}
-
-bool CurlRequestObject::Open(std::string_view method, std::string_view url, bool async) {
-  if (async || !IsToken(method) || !net::IsWebAddress(url)) return false;
-  request_ = OpenedRequest{std::string(method), std::string(url), {}};
-  response_ = Response{};
-  return true;
-}
-
-bool CurlRequestObject::SetOption(int index, int value) {
-  if (index == kOptionSslErrorIgnoreFlags) {
-    if ((value & ~kSslIgnoreAll) != 0) return false;
-    sslIgnoreFlags_ = value;
-    return true;
-  }
-  if (index == kOptionEnableRedirects) {
-    followRedirects_ = value != 0;
-    return true;
-  }
-  return false;
-}
-
-bool CurlRequestObject::SetRequestHeader(std::string_view name, std::string_view value) {
-  return request_ && PutRequestHeader(request_->headers, name, value);
-}
-
-bool CurlRequestObject::Send(const Bytes& body) {
-  return SendBody(body);
-}
-
-bool CurlRequestObject::Send(std::string_view body) {
-  return SendBody(std::span(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
-}
-
-net::TransferRequest CurlRequestObject::Transfer(std::span<const unsigned char> body) const {
-  const OpenedRequest& opened = *request_;
+// The transfer of one exchange.
+net::TransferRequest Transfer(const RequestSettings& settings, const OpenedRequest& opened,
+                              std::span<const unsigned char> body) {
   net::TransferRequest request{.url = opened.url, .method = opened.method};
   // An empty value is written "Name:", which keeps libcurl from sending a header of its own by
   // that name. libcurl's own Accept and Expect are left out, so the wire carries the caller's
@@ -123,60 +56,49 @@ net::TransferRequest CurlRequestObject::Transfer(std::span<const unsigned char> 
   // The body is copied: the caller's storage may change while the window handles its events.
   if (opened.method != "HEAD") request.body.assign(body.begin(), body.end());
   request.sendBody = opened.method == "POST";
-  request.limits = net::LimitsOfWaits(timeouts_.resolveMs, timeouts_.connectMs, timeouts_.sendMs,
-                                      timeouts_.receiveMs);
-  request.limits.followRedirects = followRedirects_;
+  request.limits = net::LimitsOfWaits(settings.resolveMs, settings.connectMs, settings.sendMs,
+                                      settings.receiveMs);
+  request.limits.followRedirects = settings.followRedirects;
   request.limits.bodyLimit = kMostBodyBytes;
   request.refuseDisputedLength = true;
-  if (proxySetting_ == kProxySettingDirect) request.proxy = "";
-  if (proxySetting_ == kProxySettingProxy) request.proxy = proxy_;
-  request.serverCredentials = serverCredentials_;
-  request.proxyCredentials = proxyCredentials_;
+  if (settings.proxySetting == kProxySettingDirect) request.proxy = "";
+  if (settings.proxySetting == kProxySettingProxy) request.proxy = settings.proxy;
+  request.serverCredentials = EngineCredentials(settings.serverCredentials);
+  request.proxyCredentials = EngineCredentials(settings.proxyCredentials);
   // libcurl can only stop checking the certificate chain as a whole, and an unknown authority, a
   // wrong purpose and an expired date are all found there: the chain goes unchecked only when
   // all three are to be ignored. The host name check is separate and follows its own flag.
   constexpr int kChainFlags = kSslIgnoreUnknownCa | kSslIgnoreWrongUsage | kSslIgnoreExpired;
-  request.verifyPeer = (sslIgnoreFlags_ & kChainFlags) != kChainFlags;
-  request.verifyHost = (sslIgnoreFlags_ & kSslIgnoreHostMismatch) == 0;
-  if (bodySink_) request.sink = std::make_shared<CallerSink>(bodySink_);
+  request.verifyPeer = (settings.sslIgnoreFlags & kChainFlags) != kChainFlags;
+  request.verifyHost = (settings.sslIgnoreFlags & kSslIgnoreHostMismatch) == 0;
+  if (settings.sink) request.sink = std::make_shared<CallerSink>(settings.sink);
   return request;
 }
 
-bool CurlRequestObject::SendBody(std::span<const unsigned char> body) {
-  if (!request_) return false;
-  net::TransferResult result = net::RunAlone(Transfer(body));
-  const bool done = result.Done();
-  response_ =
-      done ? Response{std::move(result.body), std::move(result.head.headerLines), result.Status()}
-           : Response{};
+}  // namespace
+
+std::unique_ptr<CurlRequestObject> CurlRequestObject::Create() {
+  if (!net::CurlReady()) return nullptr;
+  return std::unique_ptr<CurlRequestObject>(new CurlRequestObject());
+}
+
+bool CurlRequestObject::TakesAddress(std::string_view url) const {
+  return net::IsWebAddress(url);
+}
+
+std::optional<RequestResponse> CurlRequestObject::Exchange(const RequestSettings& settings,
+                                                           const OpenedRequest& request,
+                                                           std::span<const unsigned char> body,
+                                                           net::TransferResult& outcome) {
+  net::TransferResult result = net::RunAlone(Transfer(settings, request, body));
+  std::optional<RequestResponse> response;
+  if (result.Done()) {
+    response = RequestResponse{std::move(result.body), std::move(result.head.headerLines),
+                               result.Status()};
+  }
   result.body.clear();
-  lastOutcome_ = std::move(result);
-  return done;
-}
-
-const Bytes& CurlRequestObject::ResponseBody() const {
-  return response_.body;
-}
-
-Bytes CurlRequestObject::TakeResponseBody() {
-  return std::exchange(response_.body, Bytes());
-}
-
-Text CurlRequestObject::GetAllResponseHeaders() const {
-  return response_.headers;
-}
-
-int CurlRequestObject::Status() const {
-  return response_.status;
-}
-
-bool CurlRequestObject::SetResponseBodySink(ResponseBodySink sink) {
-  bodySink_ = std::move(sink);
-  return true;
-}
-
-std::optional<net::TransferResult> CurlRequestObject::LastOutcome() const {
-  return lastOutcome_;
+  outcome = std::move(result);
+  return response;
 }
 
 }  // namespace singrove

@@ -110,6 +110,10 @@ void Worker::Serve() {
   }
 }
 
+// Calls that each return at once still add up (a fast download is thousands of reads): the window
+// gets its turn after each, and the toolkit takes it only every few milliseconds.
+void HandOverAfterCall() { ProcessPendingEvents(); }
+
 }  // namespace
 
 bool CallUnlessStopped(std::function<bool()> call, const std::function<void()>& abort) {
@@ -135,8 +139,27 @@ bool CallUnlessStopped(std::function<bool()> call, const std::function<void()>& 
     ProcessPendingEvents();
     lock.lock();
   }
+  lock.unlock();
+  HandOverAfterCall();
   SetLastError(pending->error);
   return pending->result;
+}
+
+void CallWhileHandlingEvents(const std::function<void()>& call) {
+  // Waited for to the end, stop or not: the call may use the caller's storage.
+  auto pending = std::make_shared<PendingCall>([&call] {
+    call();
+    return true;
+  });
+  Pool().Take()->Start(pending);
+  std::unique_lock lock(pending->mutex);
+  while (!pending->changed.wait_for(lock, kEventCadence, [&] { return pending->done; })) {
+    lock.unlock();
+    ProcessPendingEvents();
+    lock.lock();
+  }
+  lock.unlock();
+  HandOverAfterCall();
 }
 
 }  // namespace singrove::win32

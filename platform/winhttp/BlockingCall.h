@@ -17,4 +17,9 @@ namespace singrove::win32 {
 // caller's storage; abort closes the handle through its owner, so that nothing closes it twice.
 bool CallUnlessStopped(std::function<bool()> call, const std::function<void()>& abort);
 
+// Runs call, a system call that may wait long but must end (a flush to disk), on a worker thread
+// and lets the window handle its events on this thread until it returns, stop or not; call may
+// use the caller's storage.
+void CallWhileHandlingEvents(const std::function<void()>& call);
+
 }  // namespace singrove::win32

@@ -3,6 +3,7 @@
 #include "app/Service.h"
 #include "demo/DemoService.h"
 #include "tests/app/FlowFixture.h"
+#include "tests/support/Utf8Path.h"
 
 namespace singrove {
 namespace {
@@ -38,9 +39,9 @@ TEST_F(DemoFlowTest, ListsAUserAndSavesASongWhoseTitleHoldsASlash) {
   toolkit_.SelectRow(5);
   toolkit_.PressGrid(6, HeadlessToolkit::Button::Right);
   ASSERT_EQ(toolkit_.SaveDialogs().size(), 1u);
-  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, "AC_DC 致敬 .m4a");
+  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, test::Utf8Path("AC_DC 致敬 .m4a"));
   EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
-  const std::string audio = Read(home_ / "Desktop" / "AC_DC 致敬 .m4a");
+  const std::string audio = Read(home_ / "Desktop" / test::Utf8Path("AC_DC 致敬 .m4a"));
   EXPECT_GT(audio.size(), 1000u);
   EXPECT_EQ(audio.substr(4, 4), "ftyp");
 }

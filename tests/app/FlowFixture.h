@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,21 +13,19 @@
 #include "app/Service.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
 #include "tests/app/FakeService.h"
+#include "tests/support/TestHome.h"
 #include "text/Gbk.h"
 
 namespace singrove {
 
 // The main window on the headless toolkit, its flows pointed at a fake service, and a home folder
-// of its own with a desktop in it. Delays are recorded but not waited for.
+// of its own with a desktop in it (test::TestHome). Delays are recorded but not waited for.
 class FlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "singrove-app-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-    std::filesystem::create_directory(home_ / "Desktop");
-    if (const char* home = std::getenv("HOME")) savedHome_ = home;
-    ::setenv("HOME", home_.c_str(), 1);
+    testHome_.emplace();
+    home_ = testHome_->Path();
+    ASSERT_FALSE(home_.empty());
 
     ReleaseGlobals();
     gSingleMode = 0;
@@ -39,9 +36,7 @@ class FlowTest : public ::testing::Test {
   void TearDown() override {
     UseToolkit(nullptr);
     SetServiceHostForTests("");
-    if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
-    std::error_code error;
-    std::filesystem::remove_all(home_, error);
+    testHome_.reset();
   }
 
   // The cells of data row `row`.
@@ -59,8 +54,8 @@ class FlowTest : public ::testing::Test {
 
   FakeService service_;
   HeadlessToolkit toolkit_{{.realDelays = false}};
+  std::optional<test::TestHome> testHome_;
   std::filesystem::path home_;
-  std::optional<std::string> savedHome_;
 };
 
 }  // namespace singrove

@@ -2,6 +2,7 @@
 #include "app/SaveSongAudio.h"
 #include "platform/files/FileNames.h"
 #include "tests/app/FlowFixture.h"
+#include "tests/support/Utf8Path.h"
 
 namespace singrove {
 namespace {
@@ -26,7 +27,7 @@ class SaveSongAudioTest : public FlowTest {
         });
   }
   std::string Saved(int k) const {
-    return Read(home_ / "Desktop" / ("歌" + std::to_string(k) + " .m4a"));
+    return Read(home_ / "Desktop" / test::Utf8Path("歌" + std::to_string(k) + " .m4a"));
   }
   static std::string Audio(int k) { return std::string("AUDIO\0", 6) + std::to_string(k); }
 };
@@ -55,7 +56,7 @@ TEST_F(SaveSongAudioTest, ARightPressSavesTheRowSelectedBeforeIt) {
   EXPECT_TRUE(toolkit_.PressGrid(3, HeadlessToolkit::Button::Right));
   EXPECT_EQ(service_.Requests(), (std::vector<std::string>{"/play?s=u-1", "/audio/1"}));
   ASSERT_EQ(toolkit_.SaveDialogs().size(), 1u);
-  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, "歌1 .m4a");
+  EXPECT_EQ(toolkit_.SaveDialogs()[0].fileName, test::Utf8Path("歌1 .m4a"));
   EXPECT_EQ(toolkit_.SaveDialogs()[0].filter, "*.m4a");
   EXPECT_EQ(toolkit_.SaveDialogs()[0].initialFolder, Desktop());
   EXPECT_EQ(Saved(1), Audio(1));
@@ -163,16 +164,20 @@ TEST(ProposedFileName, KeepsTheTitleInItsFolder) {
       {"\x95/", "\x95_.m4a"},        // a lone lead byte does not shelter a separator
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ProposedFileName(c.title), std::filesystem::path(GbkToUtf8(c.proposed))) << c.title;
+    EXPECT_EQ(ProposedFileName(c.title), test::Utf8Path(GbkToUtf8(c.proposed))) << c.title;
   }
 }
 
 TEST(ProposedFileName, ShortensALongTitleAtACharacterSoThatTheNameFits) {
   std::string title;
-  for (int k = 0; k < 90; ++k) title += "歌";
-  const std::string proposed = ProposedFileName(Gbk(title)).native();
-  EXPECT_LE(proposed.size(), kLongestFileName);
-  EXPECT_EQ(proposed, title.substr(0, 83 * 3) + ".m4a");  // 83 characters of 3 bytes, and ".m4a"
+  for (int k = 0; k < 300; ++k) title += "歌";
+  // A name's length counts in the system's units: 3 bytes of UTF-8 for 歌 on Linux (83 of them
+  // and ".m4a" fit), one UTF-16 unit on Windows.
+  const std::size_t unitsOfOne = std::filesystem::path(u8"歌").native().size();
+  const std::size_t characters = (kLongestFileName - 4) / unitsOfOne;
+  const std::filesystem::path proposed = ProposedFileName(Gbk(title));
+  EXPECT_LE(proposed.native().size(), kLongestFileName);
+  EXPECT_EQ(proposed, test::Utf8Path(title.substr(0, characters * 3) + ".m4a"));
 }
 
 // Saves through the real flow, the song and the dialog's answers chosen by each test.
@@ -190,10 +195,11 @@ class ChosenPathTest : public FlowTest {
     toolkit_.SetEditText(kSongAddressBox, service_.Address("/play?s=x"));
     toolkit_.Click(kResolveButton);
   }
+  // The names in folder, in UTF-8.
   static std::vector<std::string> Names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
+      names.push_back(test::Utf8Of(entry.path().filename()));
     }
     return names;
   }
@@ -202,48 +208,38 @@ class ChosenPathTest : public FlowTest {
 TEST_F(ChosenPathTest, AChosenNameAndAFolderThatGbkCannotSpellAreWrittenExactlySo) {
   namespace fs = std::filesystem;
   Save("t", [&](const SaveDialogRequest&) -> std::optional<fs::path> {
-    return Desktop() / "Straße.m4a";
+    return Desktop() / test::Utf8Path("Straße.m4a");
   });
   EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
   EXPECT_EQ(Names(Desktop()), std::vector<std::string>{"Straße.m4a"});
-  EXPECT_EQ(Read(Desktop() / "Straße.m4a"), "AUDIO");
+  EXPECT_EQ(Read(Desktop() / test::Utf8Path("Straße.m4a")), "AUDIO");
 
   // The desktop itself has a Hangul name; the proposal lands there under the title's name.
-  const fs::path hangul = home_ / "바탕 화면";
+  const fs::path hangul = home_ / test::Utf8Path("바탕 화면");
   fs::create_directories(hangul);
-  fs::create_directories(home_ / "config");
-  std::ofstream(home_ / "config" / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/바탕 화면\"\n";
-  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-  const std::optional<std::string> config =
-      savedConfig ? std::optional<std::string>(savedConfig) : std::nullopt;
-  ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+  ASSERT_TRUE(testHome_->PointDesktopAt("바탕 화면"));
   Save(Gbk("歌 "), [](const SaveDialogRequest& request) -> std::optional<fs::path> {
     return request.initialFolder / request.fileName;
   });
-  if (config) {
-    ::setenv("XDG_CONFIG_HOME", config->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
   ASSERT_EQ(toolkit_.SaveDialogs().size(), 2u);
   EXPECT_EQ(toolkit_.SaveDialogs()[1].initialFolder, hangul);
   EXPECT_EQ(toolkit_.Messages().back(), Gbk("保存成功"));
   EXPECT_EQ(Names(hangul), std::vector<std::string>{"歌 .m4a"});
-  EXPECT_EQ(Read(hangul / "歌 .m4a"), "AUDIO");
+  EXPECT_EQ(Read(hangul / test::Utf8Path("歌 .m4a")), "AUDIO");
 }
 
 TEST_F(ChosenPathTest, ALongTitleIsProposedShortEnoughToBeSaved) {
   std::string title;
-  for (int k = 0; k < 100; ++k) title += "长";
+  for (int k = 0; k < 300; ++k) title += "长";  // too long in UTF-8 bytes and in UTF-16 units
   Save(Gbk(title), [](const SaveDialogRequest& request) -> std::optional<std::filesystem::path> {
     return request.initialFolder / request.fileName;
   });
   EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
   const std::vector<std::string> names = Names(Desktop());
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(names[0].ends_with(".m4a"));
+  EXPECT_TRUE(names[0].ends_with(".m4a")) << names[0];
   EXPECT_TRUE(title.starts_with(names[0].substr(0, names[0].size() - 4)));
-  EXPECT_LE(names[0].size(), kLongestFileName);
+  EXPECT_LE(test::Utf8Path(names[0]).native().size(), kLongestFileName);
 }
 
 TEST_F(ChosenPathTest, TheDialogRefusesANameTooLongOrAMissingFolderBeforeAnyAudioIsAskedFor) {

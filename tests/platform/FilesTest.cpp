@@ -13,6 +13,7 @@
 #include "platform/events/EventHook.h"
 #include "platform/files/DesktopFolder.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/MusicFolder.h"
 #include "platform/files/ReplacementFile.h"
 #include "platform/files/WriteWholeFile.h"
 #include "text/Gbk.h"
@@ -269,6 +270,43 @@ TEST_F(DesktopFolderTest, FollowsTheXdgDesktopDirectory) {
   // A named folder that does not exist falls back to ~/Desktop.
   WriteUserDirs(folder_ / "config", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   EXPECT_EQ(DesktopFolder(), home / "Desktop");
+}
+
+// The music folder is read from the same user-dirs file, and falls back to ~/Music, then home.
+using MusicFolderTest = DesktopFolderTest;
+
+TEST_F(MusicFolderTest, FollowsTheXdgMusicDirectoryThenMusicThenHome) {
+  const fs::path home = folder_ / "home";
+  EXPECT_EQ(MusicFolder(), home);  // no music folder: the home folder
+
+  fs::create_directory(home / "Music");
+  EXPECT_EQ(MusicFolder(), home / "Music");
+
+  fs::create_directory(home / "音乐");
+  WriteUserDirs(home / ".config",
+                "XDG_DESKTOP_DIR=\"$HOME/桌面\"\nXDG_MUSIC_DIR=\"$HOME/音乐\"\n"
+                "XDG_VIDEOS_DIR=\"$HOME/视频\"\n");
+  EXPECT_EQ(MusicFolder(), home / "音乐");
+  EXPECT_EQ(DesktopFolder(), fs::path());  // each key names its own folder
+
+  fs::create_directory(folder_ / "songs");
+  WriteUserDirs(folder_ / "config", "XDG_MUSIC_DIR=\"" + (folder_ / "songs").string() + "/\"\n");
+  ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+  EXPECT_EQ(MusicFolder(), folder_ / "songs");
+
+  // A named folder that does not exist, or a line that is no path, falls back to ~/Music.
+  for (const char* content : {"XDG_MUSIC_DIR=\"$HOME/Musik\"\n", "XDG_MUSIC_DIR=Musik\n",
+                              "XDG_MUSIC_DIR=\"relative\"\n"}) {
+    SCOPED_TRACE(content);
+    WriteUserDirs(folder_ / "config", content);
+    EXPECT_EQ(MusicFolder(), home / "Music");
+  }
+  fs::remove(home / "Music");
+  EXPECT_EQ(MusicFolder(), home);
+
+  // Without a home folder there is nothing to fall back to.
+  ::setenv("HOME", (folder_ / "nowhere").c_str(), 1);
+  EXPECT_EQ(MusicFolder(), fs::path());
 }
 
 TEST(FittingFileName, ShortensTheStemAtACharacterBoundaryToFitTheLimit) {

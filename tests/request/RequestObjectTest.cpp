@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/request/CurlRequestObject.h"
+#include "platform/request/RequestObject.h"
 #include "tests/support/EventCounter.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -24,8 +24,9 @@ using test::LoopbackServer;
 using test::RecordedRequest;
 using Lines = std::vector<std::string>;
 
-std::unique_ptr<CurlRequestObject> NewObject() {
-  auto object = CurlRequestObject::Create();
+// The system's request object: on libcurl here, on WinHTTP in the Windows program.
+std::unique_ptr<RequestObject> NewObject() {
+  auto object = CreateSystemRequestObject();
   EXPECT_TRUE(object);
   return object;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "platform/events/EventHook.h"
@@ -15,12 +16,14 @@
 namespace singrove {
 namespace {
 
-// The window's events request a stop once a server holds a request unanswered.
+// The window's events request a stop once a server holds a request unanswered (and, when given,
+// once the test is ready for it: the window gets its events after every call, not only during a
+// wait).
 class StopWhileHeld {
  public:
-  StopWhileHeld() {
-    InstallEventHook([] {
-      if (test::HeldConnections() > 0) RequestStop();
+  explicit StopWhileHeld(std::function<bool()> ready = [] { return true; }) {
+    InstallEventHook([ready = std::move(ready)] {
+      if (test::HeldConnections() > 0 && ready()) RequestStop();
     });
   }
   ~StopWhileHeld() {
@@ -75,8 +78,8 @@ TEST(StopEndsWaitTest, AWaitForTheRestOfTheBodyEnds) {
   LayerRequest request(server);
   ASSERT_TRUE(request.api().SendRequest(request.get(), nullptr, 0, 0));
   ASSERT_TRUE(request.api().ReceiveResponse(request.get()));
-  StopWhileHeld stop;
   std::string body;
+  StopWhileHeld stop([&body] { return body.size() == 3; });
   char buffer[64];
   std::uint32_t available = 0;
   std::uint32_t read = 0;

@@ -1,6 +1,7 @@
 // The replacement file on the system's own calls: wide paths, CreateFileW, FlushFileBuffers and
 // MoveFileExW with replace and write-through. The file is held as a C runtime descriptor over
-// its system handle.
+// its system handle. Unlike the appends, the flush of Commit waits on a worker thread while the
+// window handles its events: it lasts as long as the disk takes for the whole file.
 #include <windows.h>
 #include <io.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/ReplacementFile.h"
+#include "platform/winhttp/BlockingCall.h"
 
 namespace singrove {
 namespace {
@@ -87,7 +89,11 @@ bool ReplacementFile::Commit() {
     Drop();
     return false;
   }
-  const bool flushed = FlushFileBuffers(SystemHandle(descriptor_)) != FALSE;
+  // Flushing a large file takes as long as the disk needs for all of it: the window handles
+  // its events meanwhile.
+  bool flushed = false;
+  HANDLE handle = SystemHandle(descriptor_);
+  win32::CallWhileHandlingEvents([&] { flushed = FlushFileBuffers(handle) != FALSE; });
   const bool closed = _close(std::exchange(descriptor_, -1)) == 0;
   const std::wstring temporary = WidePathOfUtf8(temporary_);
   if (!flushed || !closed ||

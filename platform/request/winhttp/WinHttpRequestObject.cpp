@@ -143,12 +143,6 @@ class TrickleCheck {
   std::uint64_t received_ = 0;
 };
 
-struct Outcome {
-  Bytes body;
-  Text headers;
-  int status = 0;
-};
-
 using net::TransferOutcome;
 
 // What the system's last error says about a WinHTTP call that failed, in the engine's terms.
@@ -157,22 +151,21 @@ TransferOutcome OutcomeOfLastError() {
 }
 
 // One exchange from session to last body byte; std::nullopt when it did not complete.
-class Exchange {
+class WinHttpExchange {
  public:
-  Exchange(const WinHttpRequestObject::Settings& settings,
-           const WinHttpRequestObject::Request& request)
+  WinHttpExchange(const RequestSettings& settings, const OpenedRequest& request)
       : settings_(settings), request_(request) {}
 
-  std::optional<Outcome> Run(std::span<const unsigned char> body) {
+  std::optional<RequestResponse> Run(std::span<const unsigned char> body) {
     if (StopRequested()) return Fail(TransferOutcome::kCancelled);
     if (!OpenRequest() || !Configure()) return Fail(OutcomeOfLastError());
     if (!SendAndReceive(body)) return Fail(OutcomeOfLastError());
-    Outcome outcome;
-    if (!ReadStatus(outcome)) return Fail(OutcomeOfLastError());
-    result_.head.status = outcome.status;
-    if (!ReadBody(outcome)) return std::nullopt;  // ReadBody says why
+    RequestResponse response;
+    if (!ReadStatus(response)) return Fail(OutcomeOfLastError());
+    result_.head.status = response.status;
+    if (!ReadBody(response)) return std::nullopt;  // ReadBody says why
     result_.outcome = TransferOutcome::kDone;
-    return outcome;
+    return response;
   }
 
   // How the exchange ended, in the engine's terms.
@@ -180,13 +173,13 @@ class Exchange {
 
  private:
   bool OpenRequest() {
-    const std::optional<Address> address = CrackAddress(request_.url);
+    const std::optional<Address> address = CrackAddress(Wide(request_.url));
     if (!address) return false;
     const DWORD access =
         settings_.proxySetting == kProxySettingProxy     ? WINHTTP_ACCESS_TYPE_NAMED_PROXY
         : settings_.proxySetting == kProxySettingDefault ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY
                                                          : WINHTTP_ACCESS_TYPE_NO_PROXY;
-    const std::wstring proxy = SystemString(settings_.proxy);
+    const std::wstring proxy = SystemString(Wide(settings_.proxy));
     session_ = WinHttpHandle(WinHttpOpen(
         L"Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)", access,
         proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
@@ -194,7 +187,7 @@ class Exchange {
     connection_ =
         WinHttpHandle(WinHttpConnect(session_.get(), address->host.c_str(), address->port, 0));
     if (!connection_) return false;
-    const std::wstring method = SystemString(request_.method);
+    const std::wstring method = SystemString(Wide(request_.method));
     request_handle_ = WinHttpHandle(WinHttpOpenRequest(
         connection_.get(), method.c_str(), address->object.c_str(), nullptr, WINHTTP_NO_REFERER,
         WINHTTP_DEFAULT_ACCEPT_TYPES, address->secure ? WINHTTP_FLAG_SECURE : 0));
@@ -225,7 +218,7 @@ class Exchange {
         return false;
       }
     }
-    if (!SetCredentials(WINHTTP_AUTH_TARGET_SERVER, settings_.server) ||
+    if (!SetCredentials(WINHTTP_AUTH_TARGET_SERVER, settings_.serverCredentials) ||
         !SetCredentials(WINHTTP_AUTH_TARGET_PROXY, settings_.proxyCredentials)) {
       return false;
     }
@@ -243,11 +236,10 @@ class Exchange {
     return true;
   }
 
-  bool SetCredentials(DWORD target,
-                      const std::optional<WinHttpRequestObject::Credentials>& credentials) {
+  bool SetCredentials(DWORD target, const std::optional<RequestCredentials>& credentials) {
     if (!credentials) return true;
-    const std::wstring user = SystemString(credentials->user);
-    const std::wstring password = SystemString(credentials->password);
+    const std::wstring user = SystemString(Wide(credentials->user));
+    const std::wstring password = SystemString(Wide(credentials->password));
     return WinHttpSetCredentials(request_handle_.get(), target, WINHTTP_AUTH_SCHEME_BASIC,
                                  user.c_str(), password.c_str(), nullptr) != FALSE;
   }
@@ -285,7 +277,7 @@ class Exchange {
     return std::nullopt;
   }
 
-  bool ReadStatus(Outcome& outcome) {
+  bool ReadStatus(RequestResponse& response) {
     DWORD status = 0;
     DWORD size = sizeof status;
     if (!WinHttpQueryHeaders(
@@ -293,14 +285,14 @@ class Exchange {
             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX)) {
       return false;
     }
-    outcome.status = static_cast<int>(status);
-    outcome.headers = HeaderLines(RawHeaders(request_handle_.get()));
+    response.status = static_cast<int>(status);
+    response.headers = HeaderLines(RawHeaders(request_handle_.get()));
     return true;
   }
 
-  // Reads the body into the outcome or hands it to the sink piece by piece; false when it stops
+  // Reads the body into the response or hands it to the sink piece by piece; false when it stops
   // early, trickles, grows past what can be held, or comes short of its announced length.
-  bool ReadBody(Outcome& outcome) {
+  bool ReadBody(RequestResponse& response) {
     HINTERNET request = request_handle_.get();
     const std::optional<std::uint64_t> announced = ContentLength(request);
     if (!settings_.sink && announced && *announced > kMostBodyBytes) {
@@ -328,17 +320,17 @@ class Exchange {
         }
       } else {
         if (received > kMostBodyBytes) return Stop(TransferOutcome::kTooBig);
-        outcome.body.insert(outcome.body.end(), piece.begin(), piece.begin() + count);
+        response.body.insert(response.body.end(), piece.begin(), piece.begin() + count);
       }
     }
-    if (announced && *announced != received && request_.method != u"HEAD") {
+    if (announced && *announced != received && request_.method != "HEAD") {
       return Stop(TransferOutcome::kCutShort);
     }
     return true;
   }
 
-  const WinHttpRequestObject::Settings& settings_;
-  const WinHttpRequestObject::Request& request_;
+  const RequestSettings& settings_;
+  const OpenedRequest& request_;
   // Released in reverse order: request, connection, session.
   WinHttpHandle session_;
   WinHttpHandle connection_;
@@ -348,90 +340,18 @@ class Exchange {
 
 }  // namespace
 
-bool WinHttpRequestObject::SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs) {
-  if (std::min({resolveMs, connectMs, sendMs, receiveMs}) < -1) return false;
-  settings_.resolveMs = resolveMs;
-  settings_.connectMs = connectMs;
-  settings_.sendMs = sendMs;
-  settings_.receiveMs = receiveMs;
-  return true;
+bool WinHttpRequestObject::TakesAddress(std::string_view url) const {
+  return !BreaksLine(url) && CrackAddress(Wide(url)).has_value();
 }
 
-bool WinHttpRequestObject::SetProxy(int setting, std::string_view proxy) {
-  if (setting == kProxySettingDefault || setting == kProxySettingDirect) {
-    settings_.proxySetting = setting;
-    settings_.proxy.clear();
-    return true;
-  }
-  if (setting != kProxySettingProxy || proxy.empty() || BreaksLine(proxy)) return false;
-  settings_.proxySetting = setting;
-  settings_.proxy = Wide(proxy);
-  return true;
-}
-
-bool WinHttpRequestObject::SetCredentials(std::string_view user, std::string_view password,
-                                          int flags) {
-  if (flags != kCredentialsForServer && flags != kCredentialsForProxy) return false;
-  if (BreaksLine(user) || BreaksLine(password)) return false;
-  auto& slot = flags == kCredentialsForProxy ? settings_.proxyCredentials : settings_.server;
-  if (user.empty()) {
-    slot.reset();
-  } else {
-    slot = Credentials{Wide(user), Wide(password)};
-  }
-  return true;
-}
-
-bool WinHttpRequestObject::Open(std::string_view method, std::string_view url, bool async) {
-  if (async || !IsToken(method) || BreaksLine(url)) return false;
-  const std::u16string wideUrl = Wide(url);
-  if (!CrackAddress(wideUrl)) return false;
-  request_ = Request{Wide(method), wideUrl, {}};
-  body_.clear();
-  headers_.clear();
-  status_ = 0;
-  return true;
-}
-
-bool WinHttpRequestObject::SetOption(int index, int value) {
-  if (index == kOptionSslErrorIgnoreFlags) {
-    if ((value & ~kSslIgnoreAll) != 0) return false;
-    settings_.sslIgnoreFlags = value;
-    return true;
-  }
-  if (index == kOptionEnableRedirects) {
-    settings_.followRedirects = value != 0;
-    return true;
-  }
-  return false;
-}
-
-bool WinHttpRequestObject::SetRequestHeader(std::string_view name, std::string_view value) {
-  return request_ && PutRequestHeader(request_->headers, name, value);
-}
-
-bool WinHttpRequestObject::Send(const Bytes& body) {
-  return SendBody(body);
-}
-
-bool WinHttpRequestObject::Send(std::string_view body) {
-  return SendBody(std::span(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
-}
-
-bool WinHttpRequestObject::SendBody(std::span<const unsigned char> body) {
-  if (!request_) return false;
-  Exchange exchange(settings_, *request_);
-  std::optional<Outcome> outcome = exchange.Run(body);
-  outcome_ = exchange.Result();
-  body_ = outcome ? std::move(outcome->body) : Bytes();
-  headers_ = outcome ? std::move(outcome->headers) : Text();
-  status_ = outcome ? outcome->status : 0;
-  return outcome.has_value();
-}
-
-bool WinHttpRequestObject::SetResponseBodySink(ResponseBodySink sink) {
-  settings_.sink = std::move(sink);
-  return true;
+std::optional<RequestResponse> WinHttpRequestObject::Exchange(const RequestSettings& settings,
+                                                              const OpenedRequest& request,
+                                                              std::span<const unsigned char> body,
+                                                              net::TransferResult& outcome) {
+  WinHttpExchange exchange(settings, request);
+  std::optional<RequestResponse> response = exchange.Run(body);
+  outcome = exchange.Result();
+  return response;
 }
 
 std::unique_ptr<RequestObject> CreateSystemRequestObject() {

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,12 +14,13 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "platform/files/MusicFolder.h"
 #include "platform/toolkit/qt/ArchiveStatusDelegate.h"
 #include "platform/toolkit/qt/ArchiveTableModel.h"
 #include "platform/toolkit/qt/FlatProgress.h"
@@ -80,8 +82,8 @@ QtArchiveWindow::~QtArchiveWindow() {
 }
 
 QString QtArchiveWindow::DefaultFolder(const QString& uid) {
-  QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-  if (music.isEmpty() || !QDir(music).exists()) music = QDir::homePath();
+  const std::filesystem::path found = MusicFolder();
+  const QString music = found.empty() ? QDir::homePath() : QFile::decodeName(found.c_str());
   return QDir(music).filePath(uid);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 #include <utility>
 
 #include "platform/codepage/Cp936.h"
@@ -33,8 +34,8 @@ Text FromWide(std::wstring_view wide) {
 
 std::wstring WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -89,11 +90,15 @@ bool AllowedInUserId(WPARAM character) {
 
 }  // namespace
 
-Win32Toolkit::Win32Toolkit() { RegisterWindowClass(); }
+Win32Toolkit::Win32Toolkit() {
+  RegisterWindowClass();
+}
 
 Win32Toolkit::~Win32Toolkit() {
-  // The window goes with the toolkit; no message loop waits for it to end.
+  // The windows go with the toolkit; no message loop waits for them to end.
   quitOnClose_ = false;
+  const std::vector<Win32ArchiveWindow*> open = archiveWindows_;
+  for (Win32ArchiveWindow* archive : open) archive->Close();
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -133,7 +138,7 @@ void Win32Toolkit::LoadWindow(const WindowDescription& window) {
     ++id;
   }
   if (window.onCreated != nullptr) window.onCreated();
-  ThawGrid();
+  ShowPending();
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
 }
@@ -161,16 +166,18 @@ HWND Win32Toolkit::MakeControl(const ControlDescription& control, int x, int y, 
       break;
     case ControlKind::Grid:
       className = WC_LISTVIEWW;
-      style |= WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+      // A virtual list: the cells stay in the toolkit and the view asks for the lines it draws.
+      style |= WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+               LVS_NOSORTHEADER;
       extended = WS_EX_CLIENTEDGE;  // the sunken border
       break;
     case ControlKind::SaveDialog:
       return nullptr;
   }
-  HWND made = CreateWindowExW(extended, className, Wide(control.text).c_str(), style, x, y,
-                              control.width, control.height, window_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              GetModuleHandleW(nullptr), nullptr);
+  HWND made =
+      CreateWindowExW(extended, className, Wide(control.text).c_str(), style, x, y, control.width,
+                      control.height, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                      GetModuleHandleW(nullptr), nullptr);
   if (made == nullptr) return nullptr;
   if (control.kind == ControlKind::EditBox) {
     SendMessageW(made, EM_SETLIMITTEXT, 0, 0);  // no length limit
@@ -184,7 +191,11 @@ HWND Win32Toolkit::MakeControl(const ControlDescription& control, int x, int y, 
 }
 
 void Win32Toolkit::MakeGrid(HWND view, const ControlDescription& control) {
-  grid_ = Grid{view, control.grid.columns, control.onLeftPress, control.onRightPress, -1, false};
+  grid_ = Grid{};
+  grid_.view = view;
+  grid_.columns = control.grid.columns;
+  grid_.onLeftPress = control.onLeftPress;
+  grid_.onRightPress = control.onRightPress;
   ListView_SetExtendedListViewStyle(view, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
   // A list view's rows are as high as its small images: an image list of that height sets them.
   HIMAGELIST heights = ImageList_Create(1, control.grid.rowHeight, ILC_COLOR, 1, 1);
@@ -208,16 +219,16 @@ void Win32Toolkit::MakeGrid(HWND view, const ControlDescription& control) {
 void Win32Toolkit::RunMessageLoop() {
   MSG message;
   for (;;) {
-    ThawGrid();  // what the last handler changed shows before the loop waits
+    ShowPending();  // what the last handler changed shows before the loop waits
     if (window_ == nullptr || GetMessageW(&message, nullptr, 0, 0) <= 0) break;
-    if (IsDialogMessageW(window_, &message)) continue;
+    if (HandleDialogMessage(&message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
 }
 
 void Win32Toolkit::SetCaption(std::string_view caption) {
-  if (window_ != nullptr) SetWindowTextW(window_, Wide(caption).c_str());
+  if (window_ != nullptr) pendingCaption_ = Wide(caption);
 }
 
 HWND Win32Toolkit::ControlWindow(std::string_view name) const {
@@ -231,44 +242,40 @@ Text Win32Toolkit::ReadEditText(std::string_view editBoxName) {
 }
 
 int Win32Toolkit::GridDataRows() const {
-  return grid_.view == nullptr ? 0 : ListView_GetItemCount(grid_.view);
+  return static_cast<int>(grid_.cells.size());
 }
 
-void Win32Toolkit::FreezeGrid() {
-  if (grid_.view == nullptr || gridFrozen_) return;
-  SendMessageW(grid_.view, WM_SETREDRAW, FALSE, 0);
-  gridFrozen_ = true;
-}
-
-void Win32Toolkit::ThawGrid() {
-  if (!gridFrozen_) return;
-  gridFrozen_ = false;
-  if (grid_.view == nullptr) return;
-  SendMessageW(grid_.view, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(grid_.view, nullptr, TRUE);
+void Win32Toolkit::ShowPending() {
+  if (pendingCaption_ && window_ != nullptr) {
+    if (WindowText(window_) != *pendingCaption_) SetWindowTextW(window_, pendingCaption_->c_str());
+  }
+  pendingCaption_.reset();
+  if (grid_.view != nullptr && grid_.shownRows != GridDataRows()) {
+    grid_.shownRows = GridDataRows();
+    ListView_SetItemCountEx(grid_.view, grid_.shownRows, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  }
 }
 
 void Win32Toolkit::GridSetRowCount(int count) {
   if (grid_.view == nullptr) return;
-  FreezeGrid();
   const int keep = std::max(count, 1) - 1;
-  if (keep == 0) {
-    ListView_DeleteAllItems(grid_.view);
-    return;
+  if (keep >= GridDataRows()) return;
+  grid_.cells.resize(static_cast<std::size_t>(keep));
+  // Fewer lines show at once, and a selection among the removed ones goes with them.
+  if (keep < grid_.shownRows) {
+    grid_.shownRows = keep;
+    ListView_SetItemCountEx(grid_.view, keep, 0);
   }
-  for (int item = GridDataRows() - 1; item >= keep; --item) ListView_DeleteItem(grid_.view, item);
 }
 
-int Win32Toolkit::GridRowCount() { return grid_.view == nullptr ? 0 : GridDataRows() + 1; }
+int Win32Toolkit::GridRowCount() {
+  return grid_.view == nullptr ? 0 : GridDataRows() + 1;
+}
 
 void Win32Toolkit::GridAddRow() {
   if (grid_.view == nullptr) return;
-  FreezeGrid();
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = GridDataRows();
-  item.pszText = const_cast<wchar_t*>(L"");
-  ListView_InsertItem(grid_.view, &item);
+  // The view learns of new lines when the window next handles its events.
+  grid_.cells.emplace_back(static_cast<std::size_t>(grid_.columns));
 }
 
 void Win32Toolkit::GridSetCellText(int row, int column, std::string_view text) {
@@ -277,7 +284,6 @@ void Win32Toolkit::GridSetCellText(int row, int column, std::string_view text) {
     return;
   }
   std::wstring wide = Wide(text);
-  FreezeGrid();
   if (row == kHeaderRow) {
     LVCOLUMNW settings{};
     settings.mask = LVCF_TEXT;
@@ -285,7 +291,9 @@ void Win32Toolkit::GridSetCellText(int row, int column, std::string_view text) {
     ListView_SetColumn(grid_.view, column, &settings);
     return;
   }
-  ListView_SetItemText(grid_.view, row - 1, column, wide.data());
+  grid_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] =
+      std::move(wide);
+  if (row - 1 < grid_.shownRows) ListView_RedrawItems(grid_.view, row - 1, row - 1);
 }
 
 Text Win32Toolkit::GridCellText(int row, int column) {
@@ -293,37 +301,45 @@ Text Win32Toolkit::GridCellText(int row, int column) {
       row >= GridRowCount()) {
     return {};
   }
+  if (row != kHeaderRow) {
+    return FromWide(
+        grid_.cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)]);
+  }
   std::wstring text(256, L'\0');
   for (;;) {
-    int length = 0;
-    if (row == kHeaderRow) {
-      LVCOLUMNW settings{};
-      settings.mask = LVCF_TEXT;
-      settings.pszText = text.data();
-      settings.cchTextMax = static_cast<int>(text.size());
-      ListView_GetColumn(grid_.view, column, &settings);
-      length = static_cast<int>(wcsnlen(text.c_str(), text.size()));
-    } else {
-      LVITEMW item{};
-      item.iSubItem = column;
-      item.pszText = text.data();
-      item.cchTextMax = static_cast<int>(text.size());
-      length = static_cast<int>(
-          SendMessageW(grid_.view, LVM_GETITEMTEXTW, static_cast<WPARAM>(row - 1),
-                       reinterpret_cast<LPARAM>(&item)));
-    }
-    if (static_cast<std::size_t>(length) + 1 < text.size()) {
-      text.resize(static_cast<std::size_t>(length));
+    LVCOLUMNW settings{};
+    settings.mask = LVCF_TEXT;
+    settings.pszText = text.data();
+    settings.cchTextMax = static_cast<int>(text.size());
+    ListView_GetColumn(grid_.view, column, &settings);
+    const std::size_t length = wcsnlen(text.c_str(), text.size());
+    if (length + 1 < text.size()) {
+      text.resize(length);
       return FromWide(text);
     }
     text.assign(text.size() * 2, L'\0');
   }
 }
 
+void Win32Toolkit::FillGridLine(NMLVDISPINFOW* request) const {
+  LVITEMW& item = request->item;
+  if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
+  item.pszText[0] = L'\0';
+  if (item.iItem < 0 || item.iItem >= GridDataRows() || item.iSubItem < 0 ||
+      item.iSubItem >= grid_.columns) {
+    return;
+  }
+  const std::wstring& text =
+      grid_.cells[static_cast<std::size_t>(item.iItem)][static_cast<std::size_t>(item.iSubItem)];
+  const std::size_t size = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
+  std::wmemcpy(item.pszText, text.data(), size);
+  item.pszText[size] = L'\0';
+}
+
 int Win32Toolkit::GridCurrentRow() {
   if (grid_.view == nullptr) return -1;
   const int item = ListView_GetNextItem(grid_.view, -1, LVNI_SELECTED);
-  return item < 0 ? -1 : item + 1;
+  return item < 0 || item >= GridDataRows() ? -1 : item + 1;
 }
 
 void Win32Toolkit::GridSetColumnWidth(int column, int pixels) {
@@ -335,7 +351,7 @@ bool Win32Toolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::st
                                   const std::filesystem::path& initialFolder,
                                   std::filesystem::path* chosenPath) {
   if (StopRequested()) return false;
-  ThawGrid();
+  ShowPending();
   std::wstring file = fileName.wstring();
   file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
   // The filter text names the files it shows and is its own description.
@@ -366,13 +382,13 @@ bool Win32Toolkit::ShowSaveDialog(const std::filesystem::path& fileName, std::st
 
 void Win32Toolkit::ShowMessage(std::string_view text) {
   if (StopRequested()) return;
-  ThawGrid();
+  ShowPending();
   static const std::wstring kTitle = Wide(Gbk("信息："));
   MessageBoxW(nullptr, Wide(text).c_str(), kTitle.c_str(), MB_OK);
 }
 
 void Win32Toolkit::DispatchQueued() {
-  ThawGrid();
+  ShowPending();
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -380,10 +396,17 @@ void Win32Toolkit::DispatchQueued() {
       PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    if (window_ != nullptr && IsDialogMessageW(window_, &message)) continue;
+    if (HandleDialogMessage(&message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+bool Win32Toolkit::HandleDialogMessage(MSG* message) {
+  for (Win32ArchiveWindow* archive : archiveWindows_) {
+    if (archive->HandleDialogMessage(message)) return true;
+  }
+  return window_ != nullptr && IsDialogMessageW(window_, message);
 }
 
 void Win32Toolkit::ProcessPendingEvents() {
@@ -412,6 +435,17 @@ void Win32Toolkit::SetBusy(bool busy) {
   for (HWND button : flowButtons_) EnableWindow(button, !busy);
 }
 
+ArchiveWindow* Win32Toolkit::OpenArchiveWindow(const std::string& uid,
+                                               ArchiveWindowEvents* events) {
+  Win32ArchiveWindow* archive =
+      Win32ArchiveWindow::Open(uid, events, window_, font_, [this](Win32ArchiveWindow* gone) {
+        archiveWindows_.erase(std::remove(archiveWindows_.begin(), archiveWindows_.end(), gone),
+                              archiveWindows_.end());
+      });
+  if (archive != nullptr) archiveWindows_.push_back(archive);
+  return archive;
+}
+
 bool Win32Toolkit::HandleGridPress(UINT message, LPARAM lParam) {
   if (busy_ || grid_.inHandler) return true;
   LVHITTESTINFO hit{};
@@ -422,6 +456,7 @@ bool Win32Toolkit::HandleGridPress(UINT message, LPARAM lParam) {
   if (left && grid_.onLeftPress != nullptr) grid_.onLeftPress();
   if (!left && grid_.onRightPress != nullptr) grid_.onRightPress();
   grid_.inHandler = false;
+  ShowPending();
   if (!left) {
     // The pressed row is selected when the button comes up.
     grid_.rightPressedRow = item;
@@ -467,8 +502,8 @@ LRESULT CALLBACK Win32Toolkit::GridProc(HWND view, UINT message, WPARAM wParam, 
 }
 
 // A press on the header is a press on row 0: the handler runs, the grid does nothing more.
-LRESULT CALLBACK Win32Toolkit::HeaderProc(HWND header, UINT message, WPARAM wParam,
-                                          LPARAM lParam, UINT_PTR, DWORD_PTR self) {
+LRESULT CALLBACK Win32Toolkit::HeaderProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR, DWORD_PTR self) {
   auto* toolkit = reinterpret_cast<Win32Toolkit*>(self);
   switch (message) {
     case WM_LBUTTONDOWN:
@@ -481,6 +516,7 @@ LRESULT CALLBACK Win32Toolkit::HeaderProc(HWND header, UINT message, WPARAM wPar
         if (left && toolkit->grid_.onLeftPress != nullptr) toolkit->grid_.onLeftPress();
         if (!left && toolkit->grid_.onRightPress != nullptr) toolkit->grid_.onRightPress();
         toolkit->grid_.inHandler = false;
+        toolkit->ShowPending();
       }
       return 0;
     case WM_SETCURSOR:
@@ -504,8 +540,7 @@ LRESULT CALLBACK Win32Toolkit::UserIdProc(HWND edit, UINT message, WPARAM wParam
   return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-LRESULT CALLBACK Win32Toolkit::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam) {
+LRESULT CALLBACK Win32Toolkit::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* toolkit = reinterpret_cast<Win32Toolkit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (toolkit == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   return toolkit->HandleMessage(window, message, wParam, lParam);
@@ -517,8 +552,18 @@ LRESULT Win32Toolkit::HandleMessage(HWND window, UINT message, WPARAM wParam, LP
       const auto found = clickHandlers_.find(LOWORD(wParam));
       if (HIWORD(wParam) == BN_CLICKED && found != clickHandlers_.end() && !busy_) {
         found->second();
+        ShowPending();
       }
       return 0;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      if (header->hwndFrom == grid_.view && grid_.view != nullptr &&
+          header->code == LVN_GETDISPINFOW) {
+        FillGridLine(reinterpret_cast<NMLVDISPINFOW*>(header));
+        return 0;
+      }
+      break;
     }
     case WM_CTLCOLORSTATIC: {
       // Labels are drawn without a background of their own.

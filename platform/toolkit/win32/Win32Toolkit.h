@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -12,15 +14,17 @@
 #include <vector>
 
 #include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/win32/Win32ArchiveWindow.h"
 
 namespace singrove {
 
 // The toolkit on the system's own controls: a top-level window whose client area has the
 // described size, group boxes, static labels drawn without background, edit boxes, push buttons
-// and a report-mode list view as the grid (its header is row 0). All controls are children of the
-// main window, placed at their container's position plus their own. Closing the main window
-// requests a stop (RequestStop): the running flow ends, its delays return at once, and no dialog
-// or message box shows any more.
+// and a virtual report-mode list view as the grid (its header is row 0; the cells stay here). All
+// controls are children of the main window, placed at their container's position plus their own.
+// Closing the main window requests a stop (RequestStop): the running flow ends, its delays return
+// at once, and no dialog or message box shows any more. Archive windows (Win32ArchiveWindow) are
+// top-level windows of their own that the toolkit closes when it goes.
 class Win32Toolkit final : public Toolkit {
  public:
   Win32Toolkit();
@@ -46,11 +50,14 @@ class Win32Toolkit final : public Toolkit {
   void ProcessPendingEvents() override;
   void DelayWithEvents(int milliseconds) override;
   void SetBusy(bool busy) override;
+  ArchiveWindow* OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) override;
 
   // The main window; null before LoadWindow and once it is closed.
   HWND MainWindow() const { return window_; }
   // The window of the control of that name; null when there is none.
   HWND ControlWindow(std::string_view name) const;
+  // The archive windows open now, oldest first.
+  const std::vector<Win32ArchiveWindow*>& ArchiveWindows() const { return archiveWindows_; }
 
  private:
   struct Grid {
@@ -60,6 +67,8 @@ class Win32Toolkit final : public Toolkit {
     EventHandler onRightPress = nullptr;
     int rightPressedRow = -1;
     bool inHandler = false;
+    std::vector<std::vector<std::wstring>> cells;  // the data rows' cells
+    int shownRows = 0;                             // the lines the view knows of
   };
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -75,10 +84,14 @@ class Win32Toolkit final : public Toolkit {
   void MakeGrid(HWND view, const ControlDescription& control);
   int GridDataRows() const;
   void DispatchQueued();
-  // Rows change while the grid does not redraw; it redraws them in one go when the window next
-  // handles its events (the list view would otherwise redo its layout for every row).
-  void FreezeGrid();
-  void ThawGrid();
+  // Keyboard navigation between the controls of the window the message is for; true when done.
+  bool HandleDialogMessage(MSG* message);
+  // The caption and the grid's new rows show when the window next handles its events or a handler
+  // returns: a listing changes them for every row, and each change would redo the caption's and
+  // the list view's layout.
+  void ShowPending();
+  // Answers the list view's request for the text of one cell.
+  void FillGridLine(NMLVDISPINFOW* request) const;
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
@@ -88,7 +101,8 @@ class Win32Toolkit final : public Toolkit {
   std::vector<HWND> labels_;
   Grid grid_;
   bool busy_ = false;
-  bool gridFrozen_ = false;
+  std::optional<std::wstring> pendingCaption_;
+  std::vector<Win32ArchiveWindow*> archiveWindows_;
   bool quitOnClose_ = true;
   std::optional<std::chrono::steady_clock::time_point> eventsHandled_;
 };

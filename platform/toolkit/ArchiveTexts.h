@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/toolkit/ArchiveWindow.h"
+
+namespace singrove {
+
+// The archive window's texts in UTF-8, for a toolkit that draws them itself.
+
+// "512 bytes", "1.5 kB", "256.0 MB": powers of 1024, one decimal.
+std::string ArchiveSizeText(std::uint64_t bytes);
+// What the status column says of the row: "排队中", "下载中 45%", "已保存", "失败：reason"...
+std::string ArchiveStatusText(const ArchiveRow& row);
+// Thousandths of the row's download held, or -1 when its size is not known.
+int ArchiveProgress(const ArchiveRow& row);
+// "2:03" or "1:02:03".
+std::string ArchiveDurationText(std::int64_t seconds);
+// The overall line: "5 / 10 首　1.0 MB　512.0 kB/秒　剩余 1:02".
+std::string ArchiveOverallText(const ArchiveOverall& overall);
+
+}  // namespace singrove

@@ -1,0 +1,693 @@
+#include "platform/toolkit/win32/Win32ArchiveWindow.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <utility>
+
+#include "platform/codepage/win32/WindowsCodePages.h"
+#include "platform/files/MusicFolder.h"
+#include "platform/toolkit/ArchiveTexts.h"
+
+namespace singrove {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"SingroveArchiveWindow";
+constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT kTickMilliseconds = 100;
+constexpr int kFewestJobs = 1;
+constexpr int kMostJobs = 8;
+constexpr int kDefaultJobs = 3;
+
+// Places, in pixels of the client area.
+constexpr int kMargin = 9;
+constexpr int kGap = 6;
+constexpr int kLineHeight = 23;
+constexpr int kWidth = 640;
+constexpr int kHeight = 520;
+
+std::wstring Wide(std::string_view utf8) {
+  const std::u16string wide = win32::DecodeCodePage(win32::kCodePageUtf8, utf8);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+std::string Utf8(std::wstring_view wide) {
+  return win32::EncodeCodePage(win32::kCodePageUtf8, std::u16string(wide.begin(), wide.end()));
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring Folded(std::wstring text) {
+  if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+void RegisterWindowClass() {
+  static const bool registered = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                                       ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;  // replaced per window once it exists
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));      // IDI_APPLICATION
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    return RegisterClassExW(&windowClass) != 0;
+  }();
+  static_cast<void>(registered);
+}
+
+// The sort key of one column: numbers compare as numbers, the status by where the row is and
+// then how far its download got.
+struct SortKey {
+  const std::wstring* text = nullptr;
+  std::int64_t number = 0;
+};
+
+// Owns one COM initialisation of the thread, for as long as a dialog needs it.
+class ComScope {
+ public:
+  ComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ~ComScope() {
+    if (initialised_) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  bool initialised_;
+};
+
+// Releases a COM interface when it goes.
+template <typename T>
+class ComPointer {
+ public:
+  ComPointer() = default;
+  ~ComPointer() {
+    if (pointer_ != nullptr) pointer_->Release();
+  }
+  ComPointer(const ComPointer&) = delete;
+  ComPointer& operator=(const ComPointer&) = delete;
+  T** Out() { return &pointer_; }
+  T* operator->() const { return pointer_; }
+  explicit operator bool() const { return pointer_ != nullptr; }
+
+ private:
+  T* pointer_ = nullptr;
+};
+
+// The folder the user picks in the system's folder dialog, starting in start (or the nearest
+// folder above it that exists); empty when the dialog is cancelled.
+std::wstring PickFolder(HWND owner, const std::wstring& start, const std::wstring& title) {
+  const ComScope com;
+  ComPointer<IFileOpenDialog> dialog;
+  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.Out())))) {
+    return {};
+  }
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  dialog->SetTitle(title.c_str());
+  std::wstring existing = start;
+  while (!existing.empty()) {
+    const DWORD attributes = GetFileAttributesW(existing.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      break;
+    }
+    const std::size_t cut = existing.find_last_of(L"\\/");
+    existing.resize(cut == std::wstring::npos ? 0 : cut);
+  }
+  if (!existing.empty()) {
+    ComPointer<IShellItem> folder;
+    if (SUCCEEDED(SHCreateItemFromParsingName(existing.c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(folder.Out())))) {
+      dialog->SetFolder(folder.operator->());
+    }
+  }
+  if (FAILED(dialog->Show(owner))) return {};
+  ComPointer<IShellItem> chosen;
+  if (FAILED(dialog->GetResult(chosen.Out()))) return {};
+  PWSTR path = nullptr;
+  std::wstring result;
+  if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
+    result = path;
+  }
+  CoTaskMemFree(path);
+  return result;
+}
+
+}  // namespace
+
+Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, ArchiveWindowEvents* events,
+                                             HWND mainWindow, HFONT font,
+                                             std::function<void(Win32ArchiveWindow*)> onGone) {
+  RegisterWindowClass();
+  auto* window = new Win32ArchiveWindow(events, mainWindow, font, std::move(onGone));
+  if (!window->Create(uid)) {
+    delete window;
+    return nullptr;
+  }
+  return window;
+}
+
+std::string Win32ArchiveWindow::DefaultFolder(const std::string& uid) {
+  const std::filesystem::path music = MusicFolder();
+  const std::wstring folder = music.empty() ? Wide(uid) : (music / Wide(uid)).wstring();
+  return Utf8(folder);
+}
+
+Win32ArchiveWindow::Win32ArchiveWindow(ArchiveWindowEvents* events, HWND mainWindow, HFONT font,
+                                       std::function<void(Win32ArchiveWindow*)> onGone)
+    : mainWindow_(mainWindow), font_(font), events_(events), onGone_(std::move(onGone)) {}
+
+Win32ArchiveWindow::~Win32ArchiveWindow() = default;
+
+bool Win32ArchiveWindow::Create(const std::string& uid) {
+  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  RECT frame{0, 0, kWidth, kHeight};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Wide("全部保存 - " + uid).c_str(),
+                            kStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                            nullptr);
+  if (window_ == nullptr) return false;
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window_, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(&Win32ArchiveWindow::WindowProc));
+
+  constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
+  constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
+  MakeControl(kHeading, L"STATIC", L"", kLabel);
+  MakeControl(kFolderLabel, L"STATIC", Wide("文件夹："), kLabel);
+  MakeControl(kFolder, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+  MakeControl(kChooseFolder, L"BUTTON", Wide("选择…"), kButton);
+  MakeControl(kOpenFolder, L"BUTTON", Wide("打开文件夹"), kButton);
+  MakeControl(kJobsLabel, L"STATIC", Wide("同时下载："), kLabel);
+  MakeControl(kJobs, L"EDIT", L"", WS_TABSTOP | ES_NUMBER | ES_RIGHT, WS_EX_CLIENTEDGE);
+  HWND spin = MakeControl(kJobsSpin, UPDOWN_CLASSW, L"",
+                          UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS);
+  SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(window_, kJobs)), 0);
+  SendMessageW(spin, UDM_SETRANGE32, kFewestJobs, kMostJobs);
+  SendMessageW(spin, UDM_SETPOS32, 0, kDefaultJobs);
+  HWND tags = MakeControl(kTags, L"BUTTON", Wide("写入标签（歌名和页面地址）"),
+                          WS_TABSTOP | BS_AUTOCHECKBOX);
+  SendMessageW(tags, BM_SETCHECK, BST_CHECKED, 0);
+  MakeControl(kFilterLabel, L"STATIC", Wide("筛选歌名："), kLabel);
+  MakeControl(kFilter, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+  MakeTable();
+  MakeControl(kOverallBar, PROGRESS_CLASSW, Wide("总进度"), 0);
+  MakeControl(kOverallText, L"STATIC", L"", kLabel);
+  MakeControl(kStart, L"BUTTON", Wide("开始"), kButton);
+  MakeControl(kPause, L"BUTTON", Wide("暂停"), kButton);
+  MakeControl(kResume, L"BUTTON", Wide("继续"), kButton);
+  MakeControl(kStop, L"BUTTON", Wide("停止"), kButton);
+  MakeControl(kRetry, L"BUTTON", Wide("重试所选"), kButton);
+  MakeControl(kSummary, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
+
+  SetFolder(DefaultFolder(uid));
+  SetHeading(uid, "");
+  SetOverall({});
+  SetPhase(ArchivePhase::kReady);
+  UpdateRetry();
+  RECT client;
+  GetClientRect(window_, &client);
+  Layout(client.right, client.bottom);
+  SetTimer(window_, kTickTimer, kTickMilliseconds, nullptr);
+  ShowWindow(window_, SW_SHOW);
+  UpdateWindow(window_);
+  return true;
+}
+
+HWND Win32ArchiveWindow::MakeControl(Part id, const wchar_t* className, const std::wstring& text,
+                                     DWORD style, DWORD extended) {
+  HWND made = CreateWindowExW(extended, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0,
+                              0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                              GetModuleHandleW(nullptr), nullptr);
+  if (made != nullptr && font_ != nullptr) {
+    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  return made;
+}
+
+void Win32ArchiveWindow::MakeTable() {
+  // A virtual list: the rows stay here and the view asks for the lines it draws, so a table of
+  // thousands of rows costs nothing to fill or to change. Its window text is its name for screen
+  // readers.
+  HWND table =
+      MakeControl(kTable, WC_LISTVIEWW, Wide("作品"),
+                  WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                  WS_EX_CLIENTEDGE);
+  if (table == nullptr) return;
+  ListView_SetExtendedListViewStyle(table,
+                                    LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+  const struct {
+    const char* text;
+    int width;
+    int format;
+  } columns[] = {{"歌名", 200, LVCFMT_LEFT},
+                 {"留言", 60, LVCFMT_RIGHT},
+                 {"收听", 60, LVCFMT_RIGHT},
+                 {"大小", 80, LVCFMT_RIGHT},
+                 {"状态", 170, LVCFMT_LEFT}};
+  int index = 0;
+  for (const auto& column : columns) {
+    std::wstring text = Wide(column.text);
+    LVCOLUMNW settings{};
+    settings.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM | LVCF_FMT;
+    settings.fmt = index == 0 ? LVCFMT_LEFT : column.format;  // the first column is always left
+    settings.cx = column.width;
+    settings.pszText = text.data();
+    settings.iSubItem = index;
+    ListView_InsertColumn(table, index, &settings);
+    ++index;
+  }
+}
+
+void Win32ArchiveWindow::Layout(int width, int height) {
+  const auto place = [this](Part id, int x, int y, int w, int h) {
+    MoveWindow(GetDlgItem(window_, id), x, y, std::max(w, 0), std::max(h, 0), FALSE);
+  };
+  const int inner = width - 2 * kMargin;
+  int y = kMargin;
+  place(kHeading, kMargin, y, inner, kLineHeight);
+  y += kLineHeight + kGap;
+
+  const int labelWidth = 72;
+  const int chooseWidth = 72;
+  const int openWidth = 90;
+  place(kFolderLabel, kMargin, y, labelWidth, kLineHeight);
+  place(kFolder, kMargin + labelWidth, y, inner - labelWidth - chooseWidth - openWidth - 2 * kGap,
+        kLineHeight);
+  place(kChooseFolder, width - kMargin - openWidth - kGap - chooseWidth, y, chooseWidth,
+        kLineHeight);
+  place(kOpenFolder, width - kMargin - openWidth, y, openWidth, kLineHeight);
+  y += kLineHeight + kGap;
+
+  const int jobsWidth = 48;
+  const int spinWidth = 18;
+  const int filterWidth = 150;
+  place(kJobsLabel, kMargin, y, labelWidth, kLineHeight);
+  place(kJobs, kMargin + labelWidth, y, jobsWidth - spinWidth, kLineHeight);
+  place(kJobsSpin, kMargin + labelWidth + jobsWidth - spinWidth, y, spinWidth, kLineHeight);
+  place(kTags, kMargin + labelWidth + jobsWidth + 12, y, 210, kLineHeight);
+  place(kFilterLabel, width - kMargin - filterWidth - labelWidth, y, labelWidth, kLineHeight);
+  place(kFilter, width - kMargin - filterWidth, y, filterWidth, kLineHeight);
+  y += kLineHeight + kGap;
+
+  const int summaryHeight = 36;
+  const int barHeight = 18;
+  const int below = barHeight + kLineHeight + kLineHeight + summaryHeight + 4 * kGap + kMargin;
+  const int tableHeight = std::max(height - y - below, 60);
+  place(kTable, kMargin, y, inner, tableHeight);
+  y += tableHeight + kGap;
+  place(kOverallBar, kMargin, y, inner, barHeight);
+  y += barHeight + kGap;
+  place(kOverallText, kMargin, y, inner, kLineHeight);
+  y += kLineHeight + kGap;
+  const int buttonWidth = 75;
+  int x = kMargin;
+  for (Part button : {kStart, kPause, kResume, kStop}) {
+    place(button, x, y, buttonWidth, kLineHeight);
+    x += buttonWidth + kGap;
+  }
+  place(kRetry, width - kMargin - 90, y, 90, kLineHeight);
+  y += kLineHeight + kGap;
+  place(kSummary, kMargin, y, inner, summaryHeight);
+
+  // The title takes what the other columns leave.
+  HWND table = GetDlgItem(window_, kTable);
+  RECT inside;
+  GetClientRect(table, &inside);
+  int others = 0;
+  for (int column = kCommentsColumn; column <= kStatusColumn; ++column) {
+    others += ListView_GetColumnWidth(table, column);
+  }
+  ListView_SetColumnWidth(table, kTitleColumn, std::max<int>(inside.right - others, 120));
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Win32ArchiveWindow::SetHeading(const std::string& uid, const std::string& profileTitle) {
+  std::string heading = "Singroveuid：" + uid;
+  if (!profileTitle.empty()) heading += "　" + profileTitle;
+  SetWindowTextW(GetDlgItem(window_, kHeading), Wide(heading).c_str());
+}
+
+std::string Win32ArchiveWindow::Folder() const {
+  return Utf8(TextOf(GetDlgItem(window_, kFolder)));
+}
+
+void Win32ArchiveWindow::SetFolder(const std::string& folder) {
+  SetWindowTextW(GetDlgItem(window_, kFolder), Wide(folder).c_str());
+}
+
+void Win32ArchiveWindow::AddRows(const std::vector<ArchiveRow>& rows) {
+  if (rows.empty()) return;
+  entries_.reserve(entries_.size() + rows.size());
+  for (const ArchiveRow& row : rows) {
+    std::wstring title = Wide(row.title);
+    std::wstring folded = Folded(title);
+    entries_.push_back({row, std::move(title), std::move(folded)});
+  }
+  ShowLines();
+}
+
+void Win32ArchiveWindow::ChangeRows(std::size_t first, const std::vector<ArchiveRow>& rows) {
+  if (rows.empty() || first >= entries_.size()) return;
+  const std::size_t count = std::min(rows.size(), entries_.size() - first);
+  for (std::size_t k = 0; k < count; ++k) {
+    Entry& entry = entries_[first + k];
+    if (rows[k].title != entry.row.title) {
+      entry.title = Wide(rows[k].title);
+      entry.foldedTitle = Folded(entry.title);
+    }
+    entry.row = rows[k];
+  }
+  HWND table = GetDlgItem(window_, kTable);
+  if (sortColumn_ < 0 && filter_.empty()) {
+    // Lines are rows: only those that changed are drawn again, and only if they show.
+    ListView_RedrawItems(table, static_cast<int>(first), static_cast<int>(first + count - 1));
+  } else {
+    ShowLines();
+  }
+  UpdateRetry();
+}
+
+void Win32ArchiveWindow::ClearRows() {
+  entries_.clear();
+  ShowLines();
+  UpdateRetry();
+}
+
+void Win32ArchiveWindow::SetOverall(const ArchiveOverall& overall) {
+  HWND bar = GetDlgItem(window_, kOverallBar);
+  SendMessageW(bar, PBM_SETRANGE32, 0,
+               static_cast<LPARAM>(std::max<std::size_t>(overall.total, 1)));
+  SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(overall.done), 0);
+  SetWindowTextW(GetDlgItem(window_, kOverallText), Wide(ArchiveOverallText(overall)).c_str());
+}
+
+void Win32ArchiveWindow::SetPhase(ArchivePhase phase) {
+  phase_ = phase;
+  const bool idle = phase == ArchivePhase::kReady || phase == ArchivePhase::kEnded;
+  const auto enable = [this](Part id, bool enabled) {
+    EnableWindow(GetDlgItem(window_, id), enabled ? TRUE : FALSE);
+  };
+  enable(kStart, idle);
+  enable(kPause, phase == ArchivePhase::kRunning);
+  enable(kResume, phase == ArchivePhase::kPaused);
+  enable(kStop, !idle);
+  for (Part setting : {kFolder, kChooseFolder, kJobs, kJobsSpin, kTags}) enable(setting, idle);
+}
+
+void Win32ArchiveWindow::SetSummary(const std::string& summary) {
+  SetWindowTextW(GetDlgItem(window_, kSummary), Wide(summary).c_str());
+}
+
+bool Win32ArchiveWindow::Ask(const std::string& question) {
+  const std::wstring title = TextOf(window_);
+  return MessageBoxW(window_, Wide(question).c_str(), title.c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void Win32ArchiveWindow::Raise() {
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+}
+
+void Win32ArchiveWindow::Close() {
+  forced_ = true;
+  DestroyWindow(window_);  // the object is gone once this returns
+}
+
+bool Win32ArchiveWindow::HandleDialogMessage(MSG* message) {
+  if (window_ == nullptr || message->hwnd == nullptr) return false;
+  if (message->hwnd != window_ && !IsChild(window_, message->hwnd)) return false;
+  return IsDialogMessageW(window_, message) != FALSE;
+}
+
+int Win32ArchiveWindow::RowAtLine(int line) const {
+  if (line < 0 || static_cast<std::size_t>(line) >= lines_.size()) return -1;
+  return static_cast<int>(lines_[static_cast<std::size_t>(line)]);
+}
+
+int Win32ArchiveWindow::SelectedRow() const {
+  return RowAtLine(ListView_GetNextItem(GetDlgItem(window_, kTable), -1, LVNI_SELECTED));
+}
+
+bool Win32ArchiveWindow::Shown(const Entry& entry) const {
+  return filter_.empty() || entry.foldedTitle.find(filter_) != std::wstring::npos;
+}
+
+void Win32ArchiveWindow::ShowLines() {
+  HWND table = GetDlgItem(window_, kTable);
+  const int selected = SelectedRow();
+  lines_.clear();
+  lines_.reserve(entries_.size());
+  for (std::size_t row = 0; row < entries_.size(); ++row) {
+    if (Shown(entries_[row])) lines_.push_back(row);
+  }
+  SortLines();
+  ListView_SetItemCountEx(table, static_cast<int>(lines_.size()),
+                          LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+  ListView_SetItemState(table, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  if (selected >= 0) {
+    const auto found = std::find(lines_.begin(), lines_.end(), static_cast<std::size_t>(selected));
+    if (found != lines_.end()) {
+      const int line = static_cast<int>(found - lines_.begin());
+      ListView_SetItemState(table, line, LVIS_SELECTED | LVIS_FOCUSED,
+                            LVIS_SELECTED | LVIS_FOCUSED);
+    }
+  }
+  InvalidateRect(table, nullptr, FALSE);
+}
+
+void Win32ArchiveWindow::SortLines() {
+  if (sortColumn_ < 0) return;
+  const auto key = [this](std::size_t row) {
+    const ArchiveRow& item = entries_[row].row;
+    switch (sortColumn_) {
+      case kTitleColumn:
+        return SortKey{&entries_[row].title, 0};
+      case kCommentsColumn:
+        return SortKey{nullptr, item.comments};
+      case kPlaysColumn:
+        return SortKey{nullptr, item.plays};
+      case kSizeColumn:
+        return SortKey{nullptr, static_cast<std::int64_t>(item.size.value_or(0))};
+      default:
+        return SortKey{nullptr, static_cast<std::int64_t>(item.status) * 2000 +
+                                    std::max(ArchiveProgress(item), 0)};
+    }
+  };
+  const bool ascending = ascending_;
+  std::stable_sort(lines_.begin(), lines_.end(), [&](std::size_t a, std::size_t b) {
+    const SortKey left = key(ascending ? a : b);
+    const SortKey right = key(ascending ? b : a);
+    if (left.text != nullptr) return *left.text < *right.text;
+    return left.number < right.number;
+  });
+}
+
+void Win32ArchiveWindow::SortBy(int column) {
+  ascending_ = column == sortColumn_ ? !ascending_ : true;
+  sortColumn_ = column;
+  HWND header = ListView_GetHeader(GetDlgItem(window_, kTable));
+  for (int index = kTitleColumn; index <= kStatusColumn; ++index) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(header, index, &item);
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (index == column) item.fmt |= ascending_ ? HDF_SORTUP : HDF_SORTDOWN;
+    Header_SetItem(header, index, &item);
+  }
+  ShowLines();
+}
+
+std::wstring Win32ArchiveWindow::CellText(const Entry& entry, int column) const {
+  switch (column) {
+    case kTitleColumn:
+      return entry.title;
+    case kCommentsColumn:
+      return std::to_wstring(entry.row.comments);
+    case kPlaysColumn:
+      return std::to_wstring(entry.row.plays);
+    case kSizeColumn:
+      return entry.row.size ? Wide(ArchiveSizeText(*entry.row.size)) : std::wstring();
+    case kStatusColumn:
+      return Wide(ArchiveStatusText(entry.row));
+    default:
+      return {};
+  }
+}
+
+void Win32ArchiveWindow::UpdateRetry() {
+  const int row = SelectedRow();
+  const bool failed =
+      row >= 0 && entries_[static_cast<std::size_t>(row)].row.status == ArchiveRowStatus::kFailed;
+  EnableWindow(GetDlgItem(window_, kRetry), failed ? TRUE : FALSE);
+}
+
+void Win32ArchiveWindow::Start() {
+  if (events_ == nullptr) return;
+  // The number as typed, held to the range; the default when the box holds none.
+  const std::wstring typed = TextOf(GetDlgItem(window_, kJobs));
+  int jobs = kDefaultJobs;
+  if (!typed.empty() && typed.size() <= 4 &&
+      std::all_of(typed.begin(), typed.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+    jobs = std::clamp(std::stoi(typed), kFewestJobs, kMostJobs);
+  }
+  const bool tags = SendMessageW(GetDlgItem(window_, kTags), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  events_->OnStart({.folder = Folder(), .jobs = jobs, .tags = tags});
+}
+
+void Win32ArchiveWindow::ChooseFolder() {
+  const std::wstring chosen =
+      PickFolder(window_, TextOf(GetDlgItem(window_, kFolder)), Wide("选择保存的文件夹"));
+  if (!chosen.empty()) SetWindowTextW(GetDlgItem(window_, kFolder), chosen.c_str());
+}
+
+void Win32ArchiveWindow::OpenFolder() {
+  const std::wstring folder = TextOf(GetDlgItem(window_, kFolder));
+  if (folder.empty()) return;
+  ShellExecuteW(window_, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void Win32ArchiveWindow::RetrySelected() {
+  const int row = SelectedRow();
+  if (row >= 0 && events_ != nullptr) events_->OnRetry(static_cast<std::size_t>(row));
+}
+
+void Win32ArchiveWindow::OnCommand(int id, int code) {
+  if (id == kFilter && code == EN_CHANGE) {
+    filter_ = Folded(TextOf(GetDlgItem(window_, kFilter)));
+    ShowLines();
+    UpdateRetry();
+    return;
+  }
+  if (code != BN_CLICKED) return;
+  switch (id) {
+    case kChooseFolder:
+      ChooseFolder();
+      break;
+    case kOpenFolder:
+      OpenFolder();
+      break;
+    case kStart:
+      Start();
+      break;
+    case kPause:
+      if (events_ != nullptr) events_->OnPause();
+      break;
+    case kResume:
+      if (events_ != nullptr) events_->OnResume();
+      break;
+    case kStop:
+      if (events_ != nullptr) events_->OnStop();
+      break;
+    case kRetry:
+      RetrySelected();
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT Win32ArchiveWindow::OnNotify(const NMHDR* header) {
+  if (header->idFrom != kTable) return 0;
+  switch (header->code) {
+    case LVN_GETDISPINFOW: {
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(header))->item;
+      const int row = RowAtLine(item.iItem);
+      if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) break;
+      if (row < 0) {
+        item.pszText[0] = L'\0';
+        break;
+      }
+      const std::wstring text = CellText(entries_[static_cast<std::size_t>(row)], item.iSubItem);
+      const std::size_t room = static_cast<std::size_t>(item.cchTextMax) - 1;
+      const std::size_t size = std::min(text.size(), room);
+      std::wmemcpy(item.pszText, text.data(), size);
+      item.pszText[size] = L'\0';
+      break;
+    }
+    case LVN_ITEMCHANGED:
+    case LVN_ODSTATECHANGED:
+      UpdateRetry();
+      break;
+    case LVN_COLUMNCLICK:
+      SortBy(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void Win32ArchiveWindow::OnClose() {
+  // Once the main window is closed the program ends, and the run stops without a question.
+  const bool ending =
+      mainWindow_ == nullptr || !IsWindow(mainWindow_) || !IsWindowVisible(mainWindow_);
+  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) return;
+  DestroyWindow(window_);
+}
+
+LRESULT CALLBACK Win32ArchiveWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                                LPARAM lParam) {
+  auto* self = reinterpret_cast<Win32ArchiveWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Win32ArchiveWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_NOTIFY:
+      return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_TIMER:
+      if (wParam == kTickTimer && events_ != nullptr) events_->OnTick();
+      return 0;
+    case WM_SIZE:
+      Layout(LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+      limits->ptMinTrackSize = POINT{480, 400};
+      return 0;
+    }
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_DESTROY:
+      KillTimer(window_, kTickTimer);
+      if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+      return 0;
+    case WM_NCDESTROY: {
+      HWND window = std::exchange(window_, nullptr);
+      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      if (onGone_) onGone_(this);
+      delete this;
+      return DefWindowProcW(window, message, wParam, lParam);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+}  // namespace singrove

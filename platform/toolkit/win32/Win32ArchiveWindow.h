@@ -1,0 +1,129 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/ArchiveWindow.h"
+
+namespace singrove {
+
+// The archive window on the system's own controls: a top-level window of its own, not modal, with
+// the user id and profile title, the folder with buttons to choose and open it, the number of
+// downloads at once (1 to 8), tags on or off, a filter on the title, a virtual report list view of
+// the recordings (sortable by every column; the status column says how far a download got),
+// the overall progress, the start, pause, resume, stop and retry buttons and the summary line.
+// It handles its own events through the thread's message loop; closing it asks the program first,
+// unless the main window is gone. It deletes itself once its window is destroyed.
+class Win32ArchiveWindow final : public ArchiveWindow {
+ public:
+  // The controls' ids, in the order they are made (a label comes before the box it names).
+  enum Part : int {
+    kHeading = 200,
+    kFolderLabel,
+    kFolder,
+    kChooseFolder,
+    kOpenFolder,
+    kJobsLabel,
+    kJobs,
+    kJobsSpin,
+    kTags,
+    kFilterLabel,
+    kFilter,
+    kTable,
+    kOverallBar,
+    kOverallText,
+    kStart,
+    kPause,
+    kResume,
+    kStop,
+    kRetry,
+    kSummary,
+  };
+  // The table's columns.
+  enum Column : int { kTitleColumn, kCommentsColumn, kPlaysColumn, kSizeColumn, kStatusColumn };
+
+  // Opens and shows the window for uid, its folder the default for uid; null when the system
+  // cannot make it. mainWindow decides whether closing asks; font is the controls' font (kept by
+  // the caller); onGone is told once the window is destroyed, before the object is deleted.
+  static Win32ArchiveWindow* Open(const std::string& uid, ArchiveWindowEvents* events,
+                                  HWND mainWindow, HFONT font,
+                                  std::function<void(Win32ArchiveWindow*)> onGone);
+  // The folder a new window proposes for uid (UTF-8): uid in the user's music folder, or in the
+  // profile folder when there is none.
+  static std::string DefaultFolder(const std::string& uid);
+
+  Win32ArchiveWindow(const Win32ArchiveWindow&) = delete;
+  Win32ArchiveWindow& operator=(const Win32ArchiveWindow&) = delete;
+
+  void SetHeading(const std::string& uid, const std::string& profileTitle) override;
+  std::string Folder() const override;
+  void SetFolder(const std::string& folder) override;
+  void AddRows(const std::vector<ArchiveRow>& rows) override;
+  void ChangeRows(std::size_t first, const std::vector<ArchiveRow>& rows) override;
+  void ClearRows() override;
+  void SetOverall(const ArchiveOverall& overall) override;
+  void SetPhase(ArchivePhase phase) override;
+  void SetSummary(const std::string& summary) override;
+  bool Ask(const std::string& question) override;
+  void Raise() override;
+  void Close() override;
+
+  HWND Window() const { return window_; }
+  // Keyboard navigation between the controls for a message of this window; true when handled.
+  bool HandleDialogMessage(MSG* message);
+  // The row (as added) shown at the table's line, or -1.
+  int RowAtLine(int line) const;
+
+ private:
+  struct Entry {
+    ArchiveRow row;
+    std::wstring title;        // as shown
+    std::wstring foldedTitle;  // lower case, for the filter
+  };
+
+  Win32ArchiveWindow(ArchiveWindowEvents* events, HWND mainWindow, HFONT font,
+                     std::function<void(Win32ArchiveWindow*)> onGone);
+  ~Win32ArchiveWindow();
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  bool Create(const std::string& uid);
+  HWND MakeControl(Part id, const wchar_t* className, const std::wstring& text, DWORD style,
+                   DWORD extended = 0);
+  void MakeTable();
+  void Layout(int width, int height);
+  void OnCommand(int id, int code);
+  LRESULT OnNotify(const NMHDR* header);
+  void OnClose();
+  void Start();
+  void ChooseFolder();
+  void OpenFolder();
+  void RetrySelected();
+  void UpdateRetry();
+  // The row (as added) of the selected line, or -1.
+  int SelectedRow() const;
+  // Rebuilds the lines from the filter and the sort, keeping the selected row selected.
+  void ShowLines();
+  bool Shown(const Entry& entry) const;
+  void SortLines();
+  void SortBy(int column);
+  std::wstring CellText(const Entry& entry, int column) const;
+
+  HWND window_ = nullptr;
+  HWND mainWindow_ = nullptr;
+  HFONT font_ = nullptr;
+  ArchiveWindowEvents* events_ = nullptr;
+  std::function<void(Win32ArchiveWindow*)> onGone_;
+  bool forced_ = false;
+  ArchivePhase phase_ = ArchivePhase::kReady;
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> lines_;  // the entries shown, in the table's order
+  std::wstring filter_;             // lower case
+  int sortColumn_ = -1;             // -1: as added
+  bool ascending_ = true;
+};
+
+}  // namespace singrove
