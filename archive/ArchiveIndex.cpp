@@ -1,10 +1,7 @@
 #include "archive/ArchiveIndex.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -53,22 +50,12 @@ std::optional<IndexEntry> EntryOf(const std::string& line) {
   return entry;
 }
 
-bool WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 // True when the file is empty or its last byte ends a line.
-bool EndsWithLineEnd(int descriptor) {
-  const off_t size = ::lseek(descriptor, 0, SEEK_END);
-  if (size <= 0) return true;
-  char last = 0;
-  return ::pread(descriptor, &last, 1, size - 1) == 1 && last == '\n';
+bool EndsWithLineEnd(const DurableFile& file) {
+  const std::optional<std::uint64_t> size = file.Size();
+  if (size && *size == 0) return true;
+  unsigned char last = 0;
+  return size && file.ReadAt(*size - 1, &last, 1) == 1u && last == '\n';
 }
 
 }  // namespace
@@ -121,31 +108,28 @@ std::string IndexLine(const IndexEntry& entry) {
 }
 
 std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date(day);
+  const hh_mm_ss time(now - day);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
   return text;
 }
 
-IndexWriter::~IndexWriter() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
 bool IndexWriter::Open(const std::filesystem::path& file) {
-  if (descriptor_ >= 0) return false;
-  descriptor_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (descriptor_ < 0) return false;
+  if (file_.IsOpen() || !file_.Open(file)) return false;
   // A line torn by a power cut is left on a line of its own.
-  if (!EndsWithLineEnd(descriptor_) && !WriteAll(descriptor_, "\n")) return false;
-  return true;
+  return EndsWithLineEnd(file_) || file_.Append("\n");
 }
 
 bool IndexWriter::Append(const IndexEntry& entry) {
-  if (descriptor_ < 0) return false;
   // One write of the whole line: a line is torn only when the disk or the power fails.
-  return WriteAll(descriptor_, IndexLine(entry) + "\n") && ::fdatasync(descriptor_) == 0;
+  return file_.IsOpen() && file_.Append(IndexLine(entry) + "\n") && file_.FlushToDisk();
 }
 
 }  // namespace singrove::archive

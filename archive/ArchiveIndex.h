@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/DurableFile.h"
+
 namespace singrove::archive {
 
 // The index of an archive folder: DIR/singrove-archive.jsonl, JSON Lines, one object per line.
@@ -60,7 +62,6 @@ std::string UtcNow();
 class IndexWriter {
  public:
   IndexWriter() = default;
-  ~IndexWriter();
   IndexWriter(const IndexWriter&) = delete;
   IndexWriter& operator=(const IndexWriter&) = delete;
 
@@ -70,7 +71,7 @@ class IndexWriter {
   bool Append(const IndexEntry& entry);
 
  private:
-  int descriptor_ = -1;
+  DurableFile file_;
 };
 
 }  // namespace singrove::archive

@@ -1,8 +1,5 @@
 #include "archive/ArchiveRun.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <system_error>
 #include <thread>
@@ -10,6 +7,8 @@
 #include "archive/RetryPolicy.h"
 #include "archive/WindowRequests.h"
 #include "platform/digest/Sha256.h"
+#include "platform/files/DurableFile.h"
+#include "platform/files/FileNames.h"
 #include "platform/tags/Mp4Tags.h"
 #include "service/Addresses.h"
 #include "service/Markers.h"
@@ -39,14 +38,6 @@ std::optional<std::uint64_t> FileSize(const fs::path& path) {
   return static_cast<std::uint64_t>(size);
 }
 
-// Flushes a file that was changed after its download (its tags) to the disk.
-bool FlushFile(const fs::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool flushed = ::fdatasync(descriptor) == 0;
-  return ::close(descriptor) == 0 && flushed;
-}
-
 }  // namespace
 
 ArchiveRun::ArchiveRun(ArchiveOptions options, ArchiveObserver* observer)
@@ -54,11 +45,15 @@ ArchiveRun::ArchiveRun(ArchiveOptions options, ArchiveObserver* observer)
 
 ArchiveRun::~ArchiveRun() = default;
 
+fs::path ArchiveRun::PathOf(const std::string& name) const {
+  return options_.folder / PathOfUtf8(name);
+}
+
 bool ArchiveRun::Start(std::string* error) {
   std::error_code code;
   fs::create_directories(options_.folder, code);
   if (!fs::is_directory(options_.folder, code)) {
-    *error = "the folder '" + options_.folder.string() + "' cannot be made or is no folder";
+    *error = "the folder '" + Utf8OfPath(options_.folder) + "' cannot be made or is no folder";
     return false;
   }
   const fs::path indexFile = options_.folder / kIndexFileName;
@@ -69,12 +64,12 @@ bool ArchiveRun::Start(std::string* error) {
   // Names in the folder that the index does not know stay someone else's; a partial download
   // keeps the name it is the partial of.
   for (const auto& file : fs::directory_iterator(options_.folder, code)) {
-    std::string name = file.path().filename().string();
+    std::string name = Utf8OfPath(file.path().filename());
     if (name.ends_with(kPartialExtension)) name.resize(name.size() - kPartialExtension.size());
     names_.Take(name);
   }
   if (!writer_.Open(indexFile)) {
-    *error = "the index '" + indexFile.string() + "' cannot be written";
+    *error = "the index '" + Utf8OfPath(indexFile) + "' cannot be written";
     return false;
   }
   session_ = net::Session::Create(
@@ -452,7 +447,7 @@ void ArchiveRun::SaveWhole(std::size_t index, PartFile& part) {
   const fs::path partial = PathOf(item.file + std::string(kPartialExtension));
   std::string digest = part.Close();
   if (digest.empty()) {
-    Fail(index, "the file '" + partial.filename().string() + "' cannot be written whole");
+    Fail(index, "the file '" + Utf8OfPath(partial.filename()) + "' cannot be written whole");
     return;
   }
   item.reason.clear();
@@ -460,7 +455,7 @@ void ArchiveRun::SaveWhole(std::size_t index, PartFile& part) {
     switch (WriteMp4Tags(partial, item.title, item.songPage)) {
       case TagOutcome::kTagged:
         digest = FileSha256(partial).value_or("");
-        if (digest.empty() || !FlushFile(partial)) {
+        if (digest.empty() || !FlushFileToDisk(partial)) {
           Fail(index, "the tagged file cannot be read back");
           return;
         }
@@ -477,10 +472,9 @@ void ArchiveRun::SaveWhole(std::size_t index, PartFile& part) {
       }
     }
   }
-  std::error_code error;
-  fs::rename(partial, PathOf(item.file), error);
+  const bool moved = MoveIntoPlace(partial, PathOf(item.file));
   const std::optional<std::uint64_t> size = FileSize(PathOf(item.file));
-  if (error || !size) {
+  if (!moved || !size) {
     Fail(index, "the file '" + item.file + "' cannot be put in place");
     return;
   }

@@ -153,7 +153,8 @@ class ArchiveRun {
   bool RetryLater(std::size_t index, const net::TransferResult& result);
   bool Record(std::size_t index, EntryStatus status);
   void StopEverything(ItemState endState);
-  std::filesystem::path PathOf(const std::string& name) const { return options_.folder / name; }
+  // The path of a file in the folder, by its UTF-8 name.
+  std::filesystem::path PathOf(const std::string& name) const;
   std::optional<std::chrono::steady_clock::time_point> NextDue() const;
   bool Over() const;
 

@@ -1,9 +1,8 @@
 #include "archive/FileNames.h"
 
-#include <unicode/unistr.h>
-
 #include <string>
 
+#include "platform/codepage/Utf8Text.h"
 #include "platform/files/FileNames.h"
 
 namespace singrove::archive {
@@ -12,14 +11,6 @@ namespace {
 // The safe stem of a GBK text, in UTF-8; "" when nothing is left.
 std::string StemOf(std::string_view gbk) {
   return FileStemOfTitle(gbk, {.trimSpaces = true, .dropLeadingDots = true});
-}
-
-std::string Folded(std::string_view name) {
-  std::string folded;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
-      .foldCase()
-      .toUTF8String(folded);
-  return folded;
 }
 
 }  // namespace
@@ -31,18 +22,18 @@ std::string FileStem(std::string_view title, std::string_view shareId) {
 }
 
 void FolderNames::Take(std::string_view name) {
-  folded_.insert(Folded(name));
+  folded_.insert(FoldCase(name));
 }
 
 bool FolderNames::Taken(std::string_view name) const {
-  return folded_.contains(Folded(name));
+  return folded_.contains(FoldCase(name));
 }
 
 std::string FolderNames::Give(std::string_view stem) {
   const std::string ending = std::string(kAudioExtension) + std::string(kPartialExtension);
   for (int number = 1;; ++number) {
     const std::string suffix = number == 1 ? std::string() : " (" + std::to_string(number) + ")";
-    std::string name = FittingFileName(stem, suffix + ending).string();
+    std::string name = Utf8OfPath(FittingFileName(stem, suffix + ending));
     name.resize(name.size() - kPartialExtension.size());
     if (!Taken(name)) {
       Take(name);

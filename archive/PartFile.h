@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/digest/Sha256.h"
+#include "platform/files/DurableFile.h"
 #include "platform/net/Session.h"
 
 namespace singrove::archive {
@@ -34,11 +35,11 @@ class PartFile final : public net::BodySink {
   std::string Close();
 
  private:
-  PartFile(int descriptor, std::uint64_t held) : descriptor_(descriptor), held_(held) {}
+  PartFile() = default;
   bool DigestHeldBytes();
 
-  int descriptor_;
-  std::uint64_t held_;
+  DurableFile file_;
+  std::uint64_t held_ = 0;
   std::unique_ptr<Sha256> digest_;
   bool failed_ = false;
   bool discarding_ = false;

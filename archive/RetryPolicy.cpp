@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 #include "platform/net/Describe.h"
 
@@ -28,17 +31,24 @@ bool Transient(const net::TransferResult& result) {
 
 // The wait a Retry-After value asks for: whole seconds, or an HTTP date from now.
 std::optional<std::chrono::seconds> RetryAfter(const std::string& value) {
-  long long seconds = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  long long count = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
   if (error == std::errc() && end == value.data() + value.size()) {
-    return std::chrono::seconds(seconds < 0 ? 0 : seconds);
+    return std::chrono::seconds(count < 0 ? 0 : count);
   }
   std::tm date{};
-  const char* parsed = strptime(value.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &date);
-  if (parsed == nullptr) return std::nullopt;
-  const std::time_t at = timegm(&date);
-  const std::time_t now = std::time(nullptr);
-  return std::chrono::seconds(at > now ? at - now : 0);
+  std::istringstream stream(value);
+  stream.imbue(std::locale::classic());
+  stream >> std::get_time(&date, "%a, %d %b %Y %H:%M:%S GMT");
+  if (stream.fail()) return std::nullopt;
+  using namespace std::chrono;
+  const year_month_day day{year(date.tm_year + 1900), month(static_cast<unsigned>(date.tm_mon + 1)),
+                           std::chrono::day(static_cast<unsigned>(date.tm_mday))};
+  if (!day.ok()) return std::nullopt;
+  const sys_seconds at =
+      sys_days(day) + hours(date.tm_hour) + minutes(date.tm_min) + seconds(date.tm_sec);
+  const sys_seconds now = floor<seconds>(system_clock::now());
+  return at > now ? at - now : seconds(0);
 }
 
 }  // namespace

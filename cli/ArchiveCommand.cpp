@@ -1,11 +1,8 @@
 #include "cli/ArchiveCommand.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -15,6 +12,8 @@
 
 #include "archive/ArchiveRun.h"
 #include "cli/TerminalText.h"
+#include "platform/files/FileNames.h"
+#include "platform/terminal/Interrupts.h"
 #include "service/Addresses.h"
 
 namespace singrove {
@@ -54,43 +53,6 @@ Exit status: 0 every listed recording is in DIR, 1 some failed or the listing co
 whole, 2 a wrong command line, 130 interrupted (the partial downloads are kept for the next run).
 A UID that begins with "-" follows "--": singrove archive -- -1 DIR
 )";
-
-// Set by SIGINT and SIGTERM; the run stops at its next step.
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  gInterrupted = 1;
-}
-
-// Catches SIGINT and SIGTERM, and turns a file-size limit into a failed write instead of the end
-// of the process, while it lives.
-class InterruptCatcher {
- public:
-  InterruptCatcher() {
-    gInterrupted = 0;
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &oldInt_);
-    sigaction(SIGTERM, &action, &oldTerm_);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGXFSZ, &ignore, &oldFileSize_);
-  }
-  ~InterruptCatcher() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-    sigaction(SIGXFSZ, &oldFileSize_, nullptr);
-  }
-  InterruptCatcher(const InterruptCatcher&) = delete;
-  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
-
- private:
-  struct sigaction oldInt_ {};
-  struct sigaction oldTerm_ {};
-  struct sigaction oldFileSize_ {};
-};
 
 struct ArchiveArguments {
   archive::ArchiveOptions options;
@@ -183,7 +145,7 @@ ArchiveArguments Parse(std::span<const std::string> arguments, std::string* erro
     *error = "DIR is empty";
   }
   parsed.options.uid = positional.size() > 0 ? positional[0] : std::string();
-  parsed.options.folder = positional.size() > 1 ? positional[1] : std::string();
+  parsed.options.folder = PathOfUtf8(positional.size() > 1 ? positional[1] : std::string());
   return parsed;
 }
 
@@ -327,8 +289,8 @@ class CommandLineObserver final : public archive::ArchiveObserver {
 
 }  // namespace
 
-int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out,
-                      std::ostream& err, bool errIsTerminal) {
+int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                      bool errIsTerminal) {
   std::string error;
   ArchiveArguments parsed = Parse(arguments, &error);
   if (parsed.help) {
@@ -344,13 +306,14 @@ int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out,
   CommandLineObserver observer(parsed.json, out, err, errIsTerminal);
   archive::ArchiveRun run(std::move(parsed.options), &observer);
   observer.Attach(&run);
-  const InterruptCatcher interrupts;
+  // Ctrl+C stops the run at its next step.
+  const InterruptWatch interrupts;
   if (!run.Start(&error)) {
     err << "singrove: " << ValidUtf8(error) << '\n';
     return kExitFailed;
   }
   while (run.Step(std::chrono::milliseconds(100))) {
-    if (gInterrupted != 0) run.RequestStop();
+    if (interrupts.Interrupted()) run.RequestStop();
     observer.ShowProgress();
   }
   if (run.StopRequested()) return kExitInterrupted;

@@ -16,6 +16,7 @@
 #include "app/SaveSongAudio.h"
 #include "cli/CaptionLine.h"
 #include "cli/TerminalText.h"
+#include "platform/files/FileNames.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
 #include "service/Addresses.h"
 #include "text/Gbk.h"
@@ -42,16 +43,9 @@ void RunProgram(HeadlessToolkit& window, CaptionLine& captionLine,
   captionLine.End();
 }
 
-// The path an argument names: its text is UTF-8 on every system (a narrow path would be read in
-// the system's code page on Windows).
-std::filesystem::path PathOfUtf8(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // A path as UTF-8 for messages.
 std::string PathText(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return ValidUtf8(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+  return ValidUtf8(Utf8OfPath(path));
 }
 
 // A text of the program on one line: its line breaks become spaces.
@@ -176,6 +170,8 @@ int RunSave(const Invocation& invocation, std::ostream& out, std::ostream& err) 
           refusal = request.refusal;
           return std::nullopt;
         }
+        // An argument is UTF-8 on every system (a narrow path would be read in the system's code
+        // page on Windows).
         path = invocation.outputFile ? PathOfUtf8(*invocation.outputFile) : request.fileName;
         return path;
       });

@@ -32,8 +32,8 @@ add_subdirectory(platform)
 add_subdirectory(text)
 add_subdirectory(fetch)
 add_subdirectory(service)
-# The archive engine stands on the libcurl transfer engine, which has no WinHTTP backend yet: the
-# Windows command line says that it has no archive command.
+# The archive engine, on the WinHTTP transfer engine.
+add_subdirectory(archive)
 add_subdirectory(app)
 add_subdirectory(cli)
 

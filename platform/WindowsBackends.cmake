@@ -31,6 +31,8 @@ singrove_library(net
           net/winhttp/WebAddressWindows.cpp net/ResponseHead.cpp net/ResponseRules.cpp
           net/Limits.cpp net/RateGate.cpp net/Describe.cpp
   DEPS singrove::events singrove::winhttp Threads::Threads)
+# What the archive's runs need (archive/CMakeLists.txt).
+set_property(GLOBAL PROPERTY SINGROVE_TRANSFER_ENGINE ON)
 
 singrove_library(request
   SOURCES request/RequestObject.cpp request/BasicRequestObject.cpp
@@ -40,12 +42,13 @@ target_link_libraries(singrove_request PRIVATE singrove_http)
 
 singrove_library(files
   SOURCES files/win32/DesktopFolderWindows.cpp files/win32/MusicFolderWindows.cpp
-          files/win32/ReplacementFileWindows.cpp
+          files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
+          files/win32/DurableFileWindows.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
 singrove_library(terminal
-  SOURCES terminal/win32/TerminalWindows.cpp
+  SOURCES terminal/win32/TerminalWindows.cpp terminal/win32/InterruptsWindows.cpp
   DEPS singrove::codepage shell32)
 
 singrove_library(toolkit
@@ -69,3 +72,7 @@ target_include_directories(singrove_taglib SYSTEM INTERFACE ${SINGROVE_TAGLIB_IN
                            ${SINGROVE_TAGLIB_INCLUDE}/taglib)
 target_link_libraries(singrove_taglib INTERFACE ${SINGROVE_TAGLIB})
 target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)
+
+# Tags in saved .m4a files, on that TagLib; digests on the system's BCrypt.
+singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib)
+singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt)

@@ -1,6 +1,7 @@
 #include "platform/codepage/Utf8Text.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <limits>
@@ -24,9 +25,13 @@ std::string Convert(const char* to, const char* from, std::string_view text) {
 
 }  // namespace
 
-std::string ConvertUtf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
+std::string ConvertUtf8ToGbk(std::string_view utf8) {
+  return Convert("GBK", "UTF-8", utf8);
+}
 
-std::string ConvertGbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+std::string ConvertGbkToUtf8(std::string_view gbk) {
+  return Convert("UTF-8", "GBK", gbk);
+}
 
 std::string ReplaceInvalidUtf8(std::string_view bytes) {
   if (bytes.empty() ||
@@ -52,6 +57,14 @@ std::string ReplaceInvalidUtf8(std::string_view bytes) {
   status = U_ZERO_ERROR;
   u_strToUTF8(result.data(), needed, nullptr, wide.data(), units, &status);
   return U_FAILURE(status) ? std::string() : result;
+}
+
+std::string FoldCase(std::string_view utf8) {
+  std::string folded;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())))
+      .foldCase()
+      .toUTF8String(folded);
+  return folded;
 }
 
 }  // namespace singrove

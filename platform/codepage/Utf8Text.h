@@ -17,4 +17,9 @@ std::string ConvertGbkToUtf8(std::string_view gbk);
 // The bytes as UTF-8, each sequence that is not UTF-8 replaced by U+FFFD.
 std::string ReplaceInvalidUtf8(std::string_view bytes);
 
+// UTF-8 text with letter case folded away, for comparing names as a case-blind file system does
+// ("ÄRGER" and "ärger" fold alike; full-width letters stay other letters): ICU's case folding on
+// Linux, the system's invariant lower case on Windows.
+std::string FoldCase(std::string_view utf8);
+
 }  // namespace singrove

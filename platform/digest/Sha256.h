@@ -8,7 +8,8 @@
 
 namespace singrove {
 
-// A SHA-256 digest computed piece by piece (OpenSSL's libcrypto).
+// A SHA-256 digest computed piece by piece (OpenSSL's libcrypto on Linux, the system's BCrypt on
+// Windows).
 class Sha256 {
  public:
   Sha256();

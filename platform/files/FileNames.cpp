@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files/NameRules.h"
 #include "text/Gbk.h"
 #include "text/Primitives.h"
 
@@ -29,7 +30,8 @@ NativeString NativeOf(std::string_view utf8) {
   return std::filesystem::path(units).native();
 }
 
-// Turns into "_" the bytes of a GBK text that no file name should hold.
+// Turns into "_" the bytes of a GBK text that no file name should hold (the trail byte of a
+// two-byte character belongs to it).
 void ReplaceUnsafeBytes(Text& text) {
   for (std::size_t k = 0; k < text.size(); ++k) {
     const auto byte = static_cast<unsigned char>(text[k]);
@@ -37,7 +39,7 @@ void ReplaceUnsafeBytes(Text& text) {
       ++k;
       continue;
     }
-    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\') text[k] = '_';
+    if (IsUnsafeNameByte(byte)) text[k] = '_';
   }
 }
 
@@ -51,7 +53,7 @@ std::string FileStemOfTitle(std::string_view title, FileStemRules rules) {
     stem.erase(0, 1);
     if (rules.trimSpaces) stem = StripSpaces(stem);
   }
-  return GbkToUtf8(stem);
+  return SystemSafeStem(GbkToUtf8(stem));
 }
 
 std::filesystem::path FittingFileName(std::string_view stem, std::string_view extension) {
@@ -64,6 +66,15 @@ std::filesystem::path FittingFileName(std::string_view stem, std::string_view ex
     name.resize(cut);
   }
   return std::filesystem::path(name + ending);
+}
+
+std::filesystem::path PathOfUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8OfPath(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
 }
 
 SaveTargetProblem CheckSaveTarget(const std::filesystem::path& path) {

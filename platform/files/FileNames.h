@@ -19,12 +19,19 @@ struct FileStemRules {
 
 // The stem of a file name in UTF-8 made from a GBK title: control characters, DEL, "/" and "\"
 // become "_" (the second byte of a two-byte character may be 0x5C; it belongs to the character),
-// then what the rules leave out goes.
+// then what the rules leave out goes. On Windows also ": * ? \" < > |" become "_", and a device
+// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9) before the first dot gets a "_" after it.
+// The stem is meant to have an extension after it: dots and spaces at its end stay.
 std::string FileStemOfTitle(std::string_view title, FileStemRules rules = {});
 
 // A file name made of a UTF-8 stem and extension, the stem shortened at a character boundary
 // until the whole name fits in kLongestFileName. Bytes that are not UTF-8 are kept as they are.
 std::filesystem::path FittingFileName(std::string_view stem, std::string_view extension);
+
+// A path from UTF-8, every character kept (on Windows too, where a narrow string would be read in
+// the ANSI code page), and a path's name in UTF-8.
+std::filesystem::path PathOfUtf8(std::string_view utf8);
+std::string Utf8OfPath(const std::filesystem::path& path);
 
 // Why a file cannot be created at a path, before anything is written there.
 enum class SaveTargetProblem {

@@ -158,7 +158,6 @@ TEST(ProposedFileName, KeepsTheTitleInItsFolder) {
       {"../../etc/passwd", ".._.._etc_passwd.m4a"},
       {"a\\b", "a_b.m4a"},
       {"tab\there\x01\x1F\x7F", "tab_here___.m4a"},
-      {"what? *yes* <no> \"q\" a:b|c", "what? *yes* <no> \"q\" a:b|c.m4a"},
       {Gbk("歌名 "), Gbk("歌名 .m4a")},
       {"\x95\x5C", "\x95\x5C.m4a"},  // a GBK character whose second byte is a backslash
       {"\x95/", "\x95_.m4a"},        // a lone lead byte does not shelter a separator
@@ -166,6 +165,13 @@ TEST(ProposedFileName, KeepsTheTitleInItsFolder) {
   for (const Case& c : cases) {
     EXPECT_EQ(ProposedFileName(c.title), test::Utf8Path(GbkToUtf8(c.proposed))) << c.title;
   }
+}
+
+// What a Linux name holds stays (the Windows program turns these characters into "_":
+// tests/windows/FileNamesWindowsTest.cpp).
+TEST(ProposedFileName, KeepsThePunctuationALinuxNameHolds) {
+  EXPECT_EQ(ProposedFileName("what? *yes* <no> \"q\" a:b|c"),
+            test::Utf8Path("what? *yes* <no> \"q\" a:b|c.m4a"));
 }
 
 TEST(ProposedFileName, ShortensALongTitleAtACharacterSoThatTheNameFits) {

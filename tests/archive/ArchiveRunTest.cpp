@@ -15,7 +15,6 @@
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/digest/Sha256.h"
 #include "tests/archive/ArchiveFixture.h"
-#include "tests/support/NginxServer.h"
 
 namespace singrove {
 namespace {
@@ -193,31 +192,6 @@ TEST(ArchiveCommand, ResumesADownloadCutHalfwayWithARangeRequest) {
   EXPECT_LE(static_cast<double>(sent), 1.1 * 4 * 200000);
 }
 
-// nginx, the reference for ranges: a partial download left by a run is finished by a Range
-// request that nginx answers with 206.
-TEST(ArchiveCommand, FinishesAPartialDownloadFromNginxWithARangeRequest) {
-  test::NginxServer nginx;
-  if (!nginx.Running()) GTEST_SKIP() << "nginx is not installed";
-  ArchiveFixture fixture;
-  const auto songs = Songs(1, 300000);
-  fixture.PutUser("16", songs);
-  auto failing = std::make_shared<AudioServer>(songs[0].audio);
-  failing->cutFirst = 1;
-  failing->status = 404;  // after the cut: gone from this server
-  fixture.ServeAudio("s1", failing);
-  ASSERT_EQ(fixture.Archive("16", {"--no-tags"}).code, 1);
-  ASSERT_EQ(fs::file_size(fixture.Dir() / "Song 1.m4a.part"), 150000u);
-
-  nginx.Put("s1.m4a", songs[0].audio);
-  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
-  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
-  EXPECT_EQ(result.code, 0) << result.err;
-  ExpectArchived(fixture.Dir(), songs);
-  const std::vector<std::string> log = nginx.AccessLog(1);
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("GET /s1.m4a 206 bytes=150000-"), std::string::npos) << log[0];
-}
-
 TEST(ArchiveCommand, NeverRunsMoreDownloadsThanJobsOrTwoListPagesAtOnce) {
   ArchiveFixture fixture;
   fixture.listPageDelay = std::chrono::milliseconds(30);
@@ -288,7 +262,7 @@ TEST(ArchiveCommand, TagsAnMp4FileAndLeavesAnythingElseAsItCame) {
   const test::CliResult result = fixture.Archive("11");
   EXPECT_EQ(result.code, 0) << result.err;
 
-  const fs::path tagged = fixture.Dir() / "晚风 Live.m4a";
+  const fs::path tagged = fixture.Dir() / fs::path(u8"晚风 Live.m4a");  // UTF-8 on every system
   TagLib::MP4::File file(tagged.c_str());
   ASSERT_TRUE(file.isValid());
   EXPECT_EQ(file.tag()->title().to8Bit(true), "晚风 Live");

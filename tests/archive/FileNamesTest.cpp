@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/FileNames.h"
+#include "platform/files/FileNames.h"
 #include "text/Gbk.h"
 
 namespace singrove::archive {
@@ -30,13 +31,20 @@ TEST(FileStem, KeepsEveryFileDirectlyInTheFolderAndVisible) {
       {"", "u1w0001"},
       {"   ", "u1w0001"},
       {"誠", "誠"},  // its second GBK byte is a backslash, and stays part of the character
-      {"Say \"Hello\"? *<>|:", "Say \"Hello\"? *<>|:"},  // what the single save keeps, stays
+      {"晚风...", "晚风..."},  // the extension follows: the dots stay on every system
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileStem(Gbk(c.title), "u1w0001"), c.stem) << c.title;
   }
   EXPECT_EQ(FileStem("..", "/../"), "_.._");
   EXPECT_EQ(FileStem("", ""), "recording");
+}
+
+// What the single save keeps in a Linux name stays (the Windows program has rules of its own:
+// tests/windows/FileNamesWindowsTest.cpp).
+TEST(FileStem, KeepsThePunctuationALinuxNameHolds) {
+  EXPECT_EQ(FileStem(Gbk("Say \"Hello\"? *<>|:"), "u1w0001"), "Say \"Hello\"? *<>|:");
+  EXPECT_EQ(FileStem(Gbk("CON"), "u1w0001"), "CON");
 }
 
 TEST(FolderNames, NumberTheSameNameRegardlessOfLetterCase) {
@@ -55,11 +63,16 @@ TEST(FolderNames, NumberTheSameNameRegardlessOfLetterCase) {
 TEST(FolderNames, FitALongTitleWithItsNumberAndPartialEnding) {
   FolderNames names;
   std::string title;
-  for (int k = 0; k < 200; ++k) title += "长";  // 600 bytes of UTF-8
+  for (int k = 0; k < 300; ++k) title += "长";  // 900 bytes of UTF-8, 300 units of UTF-16
   const std::string first = names.Give(title);
   const std::string second = names.Give(title);
-  EXPECT_LE(first.size() + kPartialExtension.size(), 255u);
-  EXPECT_LE(second.size() + kPartialExtension.size(), 255u);
+  // Counted as the system counts: bytes on Linux, UTF-16 units on Windows.
+  const auto length = [](const std::string& name) {
+    return PathOfUtf8(name + std::string(kPartialExtension)).native().size();
+  };
+  EXPECT_LE(length(first), kLongestFileName);
+  EXPECT_LE(length(second), kLongestFileName);
+  EXPECT_GT(length(first), kLongestFileName - 3);   // no shorter than it must be
   EXPECT_TRUE(first.ends_with("长.m4a")) << first;  // cut between characters
   EXPECT_TRUE(second.ends_with("长 (2).m4a")) << second;
 }

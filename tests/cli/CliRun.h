@@ -1,11 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -59,8 +58,15 @@ inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
 class TemporaryFolder {
  public:
   TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "singrove-cli-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate =
+          temporary / ("singrove-cli-" + std::to_string(random()));
+      // create_directory is false for a folder that was there already: someone else's.
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+    }
   }
   ~TemporaryFolder() {
     std::error_code error;

@@ -1,0 +1,90 @@
+#include "platform/files/DurableFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace singrove {
+namespace {
+
+int Descriptor(std::intptr_t handle) {
+  return static_cast<int>(handle);
+}
+
+}  // namespace
+
+DurableFile::~DurableFile() {
+  Close();
+}
+
+bool DurableFile::Open(const std::filesystem::path& path) {
+  if (IsOpen()) return false;
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return false;
+  }
+  handle_ = descriptor;
+  return true;
+}
+
+std::optional<std::uint64_t> DurableFile::Size() const {
+  struct stat status {};
+  if (!IsOpen() || ::fstat(Descriptor(handle_), &status) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::optional<std::size_t> DurableFile::ReadAt(std::uint64_t offset, unsigned char* data,
+                                               std::size_t size) const {
+  if (!IsOpen()) return std::nullopt;
+  for (;;) {
+    const ssize_t got = ::pread(Descriptor(handle_), data, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    return static_cast<std::size_t>(got);
+  }
+}
+
+bool DurableFile::Append(const unsigned char* data, std::size_t size) {
+  if (!IsOpen()) return false;
+  while (size > 0) {
+    const ssize_t written = ::write(Descriptor(handle_), data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool DurableFile::Truncate() {
+  return IsOpen() && ::ftruncate(Descriptor(handle_), 0) == 0;
+}
+
+bool DurableFile::FlushToDisk() {
+  return IsOpen() && ::fdatasync(Descriptor(handle_)) == 0;
+}
+
+bool DurableFile::Close() {
+  if (!IsOpen()) return true;
+  return ::close(Descriptor(std::exchange(handle_, kNoHandle))) == 0;
+}
+
+bool FlushFileToDisk(const std::filesystem::path& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool flushed = ::fdatasync(descriptor) == 0;
+  return ::close(descriptor) == 0 && flushed;
+}
+
+bool MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace singrove

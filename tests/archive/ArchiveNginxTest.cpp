@@ -1,0 +1,43 @@
+// The archive command against Debian's nginx, the reference for ranges (Linux only: the test
+// starts nginx as a process of its own).
+#include <gtest/gtest.h>
+
+#include "tests/archive/ArchiveFixture.h"
+#include "tests/support/NginxServer.h"
+
+namespace singrove {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ArchiveFixture;
+using test::AudioServer;
+using test::ExpectArchived;
+using test::Songs;
+
+// nginx, the reference for ranges: a partial download left by a run is finished by a Range
+// request that nginx answers with 206.
+TEST(ArchiveCommand, FinishesAPartialDownloadFromNginxWithARangeRequest) {
+  test::NginxServer nginx;
+  if (!nginx.Running()) GTEST_SKIP() << "nginx is not installed";
+  ArchiveFixture fixture;
+  const auto songs = Songs(1, 300000);
+  fixture.PutUser("16", songs);
+  auto failing = std::make_shared<AudioServer>(songs[0].audio);
+  failing->cutFirst = 1;
+  failing->status = 404;  // after the cut: gone from this server
+  fixture.ServeAudio("s1", failing);
+  ASSERT_EQ(fixture.Archive("16", {"--no-tags"}).code, 1);
+  ASSERT_EQ(fs::file_size(fixture.Dir() / "Song 1.m4a.part"), 150000u);
+
+  nginx.Put("s1.m4a", songs[0].audio);
+  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
+  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  ExpectArchived(fixture.Dir(), songs);
+  const std::vector<std::string> log = nginx.AccessLog(1);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("GET /s1.m4a 206 bytes=150000-"), std::string::npos) << log[0];
+}
+
+}  // namespace
+}  // namespace singrove
