@@ -274,5 +274,58 @@ TEST_F(Win32Window, ListsTheDemoUserAndSavesTheRowPressedWithTheRightButton) {
   std::filesystem::remove_all(folder);
 }
 
+
+// The child of window of the given class and text.
+HWND ChildOf(HWND window, const wchar_t* className, std::string_view text) {
+  return FindWindowExW(window, nullptr, className, Wide(text).c_str());
+}
+
+// Hands the window its messages until done() holds or the test's own limit ends it.
+template <typename Done>
+bool PumpUntil(Done done) {
+  for (int turn = 0; turn < 30000 && !done(); ++turn) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(10);
+  }
+  return done();
+}
+
+TEST_F(Win32Window, TheArchiveButtonOpensAnArchiveWindowThatSavesEveryRecording) {
+  SetWindowTextW(Control("编辑框2"), L"10037");
+  SendMessageW(Control(kArchiveButton), BM_CLICK, 0, 0);
+  HWND archive = FindWindowW(L"SingroveArchiveWindow", nullptr);
+  ASSERT_NE(archive, nullptr) << "全部保存… opened no archive window";
+  EXPECT_EQ(TextOf(archive), Wide("全部保存 - 10037"));
+
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+      ("singrove-archive-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::remove_all(folder);
+  SetWindowTextW(FindWindowExW(archive, nullptr, L"Edit", nullptr), folder.wstring().c_str());
+  SendMessageW(ChildOf(archive, L"Button", "开始"), BM_CLICK, 0, 0);
+
+  HWND summary = nullptr;
+  for (HWND child = FindWindowExW(archive, nullptr, L"Static", nullptr); child != nullptr;
+       child = FindWindowExW(archive, child, L"Static", nullptr))
+    summary = child;  // the summary line is the last label
+  ASSERT_NE(summary, nullptr);
+  const bool ended = PumpUntil([&] { return TextOf(summary).starts_with(Wide("完成")); });
+  ASSERT_TRUE(ended) << "the archive has not ended";
+  EXPECT_EQ(TextOf(summary), Wide("完成：已保存 37 首，已存在 0 首，失败 0 首"));
+
+  std::size_t saved = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == L".m4a") ++saved;
+  EXPECT_EQ(saved, 37u);
+  EXPECT_TRUE(std::filesystem::exists(folder / "singrove-archive.jsonl"));
+
+  SendMessageW(archive, WM_CLOSE, 0, 0);  // the run ended: it closes without asking
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(archive); }));
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace singrove
