@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -274,6 +275,32 @@ TEST(SessionTest, ConnectionsAreKeptWithinASession) {
   }
   EXPECT_EQ(session->ConnectionsOpened(), 1u);
   EXPECT_EQ(ConnectionsOf(server), (std::vector{1, 1, 1}));
+}
+
+// A server that closes a kept-alive connection when the next request comes on it, unanswered (as
+// one whose keep-alive ran out just then): the request is made again on a new connection and
+// ends, with no limits set that would end a wait.
+TEST(SessionTest, ARequestOnAConnectionTheServerClosedIsMadeAgain) {
+  std::mutex mutex;
+  std::map<int, int> requestsOn;  // by connection
+  LoopbackServer server([&](const RecordedRequest& request, Connection& connection) {
+    bool first = false;
+    {
+      const std::lock_guard lock(mutex);
+      first = ++requestsOn[request.connection] == 1;
+    }
+    if (first)
+      connection.Send(HttpResponse(200, "OK", {}, request.requestLine));
+    else
+      connection.Close();
+  });
+  auto session = NewSession();
+  for (int k = 0; k < 3; ++k) {
+    const TransferResult result = RunToEnd(*session, session->Start({.url = server.Url("/p")}));
+    EXPECT_EQ(result.outcome, TransferOutcome::kDone) << result.detail;
+    EXPECT_EQ(Text(result.body), "GET /p HTTP/1.1");
+  }
+  EXPECT_EQ(ConnectionsOf(server), (std::vector{1, 1, 2, 2, 3}));
 }
 
 TEST(SessionTest, NoConnectionPassesToAnotherSession) {

@@ -4,8 +4,6 @@
 #include <climits>
 #include <new>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/net/ResponseRules.h"
@@ -77,13 +75,27 @@ std::shared_ptr<TransferWorker> TransferWorker::Launch(std::shared_ptr<SessionSh
   std::shared_ptr<TransferWorker> worker(
       new (std::nothrow) TransferWorker(std::move(share), std::move(request), std::move(target)));
   if (!worker) return nullptr;
-  try {
-    // The thread keeps its worker: a transfer given up may wait in a call after the loop let go.
-    std::thread([worker] { worker->Run(); }).detach();
-  } catch (const std::system_error&) {
+  // The thread keeps its worker: a transfer given up may wait in a call after the loop let go.
+  // It is the system's own thread, not a detached std::thread: MinGW's pthreads frees the record
+  // of a thread that ended before it was detached while that thread's exit still holds it, and
+  // the exit then wipes the record of the next thread made, which never runs (a transfer that
+  // never ends).
+  auto* kept = new (std::nothrow) std::shared_ptr<TransferWorker>(worker);
+  if (!kept) return nullptr;
+  const HANDLE thread = CreateThread(nullptr, 0, &TransferWorker::RunOnThread, kept, 0, nullptr);
+  if (thread == nullptr) {
+    delete kept;
     return nullptr;
   }
+  CloseHandle(thread);
   return worker;
+}
+
+DWORD WINAPI TransferWorker::RunOnThread(void* kept) {
+  const std::unique_ptr<std::shared_ptr<TransferWorker>> worker(
+      static_cast<std::shared_ptr<TransferWorker>*>(kept));
+  (*worker)->Run();
+  return 0;
 }
 
 void TransferWorker::Run() {

@@ -85,6 +85,8 @@ class TransferWorker : public std::enable_shared_from_this<TransferWorker> {
  private:
   TransferWorker(std::shared_ptr<SessionShare> share, TransferRequest request, WebTarget target);
 
+  // The worker thread's start: takes the worker that Launch kept for it.
+  static DWORD WINAPI RunOnThread(void* kept);
   void Run();
   TransferOutcome Exchange(std::chrono::milliseconds& limit);
   bool OpenRequest(bool askRange);
