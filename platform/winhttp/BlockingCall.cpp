@@ -18,12 +18,11 @@ namespace {
 constexpr std::chrono::milliseconds kEventCadence{10};
 
 // One call handed to a worker, shared by the worker and the thread that waits for it, so that
-// either may be the last to let go.
+// either may be the last to let go. Its state is guarded by its worker's lock: the worker's lock
+// and signal outlive every call (creating them for each call costs the system a round trip each).
 struct PendingCall {
   explicit PendingCall(std::function<bool()> given) : call(std::move(given)) {}
   std::function<bool()> call;
-  std::mutex mutex;
-  std::condition_variable changed;
   bool started = false;    // the worker is about to make the call, or made it
   bool cancelled = false;  // the caller left before the call began: it is not made
   bool done = false;
@@ -43,11 +42,26 @@ class Worker {
     wake_.notify_one();
   }
 
+  // Waits at most wait for call to end; true once it has.
+  bool WaitDone(const PendingCall& call, std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, wait, [&call] { return call.done; });
+  }
+
+  // The caller leaves call: true when the call began (it runs on to its end), false when it is
+  // never made.
+  bool Leave(PendingCall& call) {
+    const std::lock_guard lock(mutex_);
+    call.cancelled = true;
+    return call.started;
+  }
+
  private:
   void Serve();
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable done_;
   std::shared_ptr<PendingCall> call_;
   std::thread thread_;
 };
@@ -81,14 +95,11 @@ WorkerPool& Pool() {
 void Worker::Serve() {
   for (;;) {
     std::shared_ptr<PendingCall> pending;
+    bool run = false;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return call_ != nullptr; });
       pending = std::move(call_);
-    }
-    bool run = false;
-    {
-      const std::lock_guard lock(pending->mutex);
       run = !pending->cancelled;
       pending->started = run;
     }
@@ -99,12 +110,12 @@ void Worker::Serve() {
       error = GetLastError();
     }
     {
-      const std::lock_guard lock(pending->mutex);
+      const std::lock_guard lock(mutex_);
       pending->done = true;
       pending->result = result;
       pending->error = error;
     }
-    pending->changed.notify_all();
+    done_.notify_all();
     pending.reset();
     Pool().Give(this);
   }
@@ -122,25 +133,20 @@ bool CallUnlessStopped(std::function<bool()> call, const std::function<void()>& 
     return false;
   }
   auto pending = std::make_shared<PendingCall>(std::move(call));
-  Pool().Take()->Start(pending);
-  std::unique_lock lock(pending->mutex);
-  while (!pending->changed.wait_for(lock, kEventCadence, [&] { return pending->done; })) {
+  Worker* worker = Pool().Take();
+  worker->Start(pending);
+  while (!worker->WaitDone(*pending, kEventCadence)) {
     if (StopRequested()) {
-      pending->cancelled = true;
-      const bool began = pending->started;
-      lock.unlock();
       // The handle may be closed only under a call that began: one that has not finds its
       // caller gone and is never made.
-      if (began && abort) abort();
+      if (worker->Leave(*pending) && abort) abort();
       SetLastError(ERROR_WINHTTP_OPERATION_CANCELLED);
       return false;
     }
-    lock.unlock();
     ProcessPendingEvents();
-    lock.lock();
   }
-  lock.unlock();
   HandOverAfterCall();
+  // Written before done under the worker's lock, which the wait took after it.
   SetLastError(pending->error);
   return pending->result;
 }
@@ -151,14 +157,9 @@ void CallWhileHandlingEvents(const std::function<void()>& call) {
     call();
     return true;
   });
-  Pool().Take()->Start(pending);
-  std::unique_lock lock(pending->mutex);
-  while (!pending->changed.wait_for(lock, kEventCadence, [&] { return pending->done; })) {
-    lock.unlock();
-    ProcessPendingEvents();
-    lock.lock();
-  }
-  lock.unlock();
+  Worker* worker = Pool().Take();
+  worker->Start(pending);
+  while (!worker->WaitDone(*pending, kEventCadence)) ProcessPendingEvents();
   HandOverAfterCall();
 }
 
