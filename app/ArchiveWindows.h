@@ -4,8 +4,8 @@
 
 namespace singrove {
 
-// The archive windows of the program, as the main window sees them. A build without the archive
-// engine (the Windows program, until its transfer engine has a WinHTTP backend) has none.
+// The archive windows of the program, as the main window sees them. A build without a transfer
+// engine (neither libcurl nor WinHTTP) has no archive engine and no archive window.
 
 // Opens the archive window for uid (digits and the minus sign), or brings an open one to the
 // front; false when this build or its toolkit has no archive window.

@@ -2,8 +2,8 @@
 
 namespace singrove {
 
-// A build without the archive engine (the Windows program, until its transfer engine has a
-// WinHTTP backend) says so instead of pretending to archive.
+// A build without a transfer engine (neither libcurl nor WinHTTP) has no archive engine; it says
+// so instead of pretending to archive.
 int RunArchiveCommand(std::span<const std::string>, std::ostream&, std::ostream& err, bool) {
   err << "singrove: this build has no archive command yet\n";
   return 1;
