@@ -61,6 +61,7 @@ singrove_library(toolkit_headless
 
 singrove_library(toolkit_win32
   SOURCES toolkit/win32/Win32Toolkit.cpp toolkit/win32/Win32ArchiveWindow.cpp
+          toolkit/win32/WindowClass.cpp
   DEPS singrove::toolkit singrove::codepage singrove::files comctl32 comdlg32 gdi32 user32
        shell32 ole32 uuid)
 

@@ -12,6 +12,7 @@
 #include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveTexts.h"
+#include "platform/toolkit/win32/WindowClass.h"
 
 namespace singrove {
 namespace {
@@ -49,24 +50,6 @@ std::wstring TextOf(HWND window) {
 std::wstring Folded(std::wstring text) {
   if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
-}
-
-void RegisterWindowClass() {
-  static const bool registered = [] {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
-                                                       ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;  // replaced per window once it exists
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));      // IDI_APPLICATION
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    return RegisterClassExW(&windowClass) != 0;
-  }();
-  static_cast<void>(registered);
 }
 
 // The sort key of one column: numbers compare as numbers, the status by where the row is and
@@ -154,7 +137,8 @@ std::wstring PickFolder(HWND owner, const std::wstring& start, const std::wstrin
 Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, ArchiveWindowEvents* events,
                                              HWND mainWindow, HFONT font,
                                              std::function<void(Win32ArchiveWindow*)> onGone) {
-  RegisterWindowClass();
+  RegisterProgramWindowClass(kWindowClass, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
+                                               ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES);
   auto* window = new Win32ArchiveWindow(events, mainWindow, font, std::move(onGone));
   if (!window->Create(uid)) {
     delete window;

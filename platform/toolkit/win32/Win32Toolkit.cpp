@@ -11,6 +11,7 @@
 
 #include "platform/codepage/Cp936.h"
 #include "platform/events/EventHook.h"
+#include "platform/toolkit/win32/WindowClass.h"
 #include "text/Gbk.h"
 
 namespace singrove {
@@ -66,23 +67,6 @@ std::wstring InterfaceFontName() {
   return found;
 }
 
-void RegisterWindowClass() {
-  static const bool registered = [] {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;  // replaced per window once it exists
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));      // IDI_APPLICATION
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kWindowClass;
-    return RegisterClassExW(&windowClass) != 0;
-  }();
-  static_cast<void>(registered);
-}
-
 bool AllowedInUserId(WPARAM character) {
   return character < 0x20 || character == 0x7F || (character >= L'0' && character <= L'9') ||
          character == L'-';
@@ -91,7 +75,7 @@ bool AllowedInUserId(WPARAM character) {
 }  // namespace
 
 Win32Toolkit::Win32Toolkit() {
-  RegisterWindowClass();
+  RegisterProgramWindowClass(kWindowClass, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES);
 }
 
 Win32Toolkit::~Win32Toolkit() {
