@@ -19,29 +19,17 @@
 #include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
+#include "tests/windows/Win32Controls.h"
 #include "text/Gbk.h"
 
 namespace singrove {
 namespace {
 
+using test::ClassOf;
+using test::TextOf;
+using test::Wide;
+
 using Part = Win32ArchiveWindow::Part;
-
-std::wstring Wide(std::string_view utf8) {
-  const std::u16string wide = win32::DecodeCodePage(win32::kCodePageUtf8, utf8);
-  return std::wstring(wide.begin(), wide.end());
-}
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[1024] = {};
-  GetWindowTextW(window, text, 1024);
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
 
 // What the window told the program.
 class RecordedEvents final : public ArchiveWindowEvents {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <atomic>
@@ -22,27 +23,15 @@
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/codepage/Cp936.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
+#include "tests/windows/Win32Controls.h"
 #include "text/Gbk.h"
 
 namespace singrove {
 namespace {
 
-std::wstring Wide(std::string_view utf8) {
-  const std::u16string wide = GbkToUtf16(Gbk(utf8));
-  return std::wstring(wide.begin(), wide.end());
-}
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
-std::wstring ClassOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
+using test::ClassOf;
+using test::TextOf;
+using test::Wide;
 
 // The control's place and size in the main window's client area.
 RECT PlaceOf(HWND control, HWND window) {
@@ -118,7 +107,9 @@ TEST_F(Win32Window, EveryControlHasItsKindTextPlaceAndSize) {
       EXPECT_EQ(TextOf(control), Wide(expected.text));
     }
   }
-  const auto style = [&](std::string_view name) { return GetWindowLongW(Control(name), GWL_STYLE); };
+  const auto style = [&](std::string_view name) {
+    return GetWindowLongW(Control(name), GWL_STYLE);
+  };
   EXPECT_EQ(style("分组框1") & BS_TYPEMASK, BS_GROUPBOX);
   EXPECT_EQ(style("分组框2") & BS_TYPEMASK, BS_GROUPBOX);
   EXPECT_NE(style("编辑框2") & ES_CENTER, 0);
@@ -246,8 +237,8 @@ TEST_F(Win32Window, ListsTheDemoUserAndSavesTheRowPressedWithTheRightButton) {
   SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, point);
   SendMessageW(grid, WM_LBUTTONUP, 0, point);
   EXPECT_EQ(toolkit_.GridCurrentRow(), 1);
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("singrove-window-" + std::to_string(GetCurrentProcessId()));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("singrove-window-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder);
   const std::filesystem::path target = folder / L"歌.m4a";
   std::wstring proposed, message, title;
@@ -273,7 +264,6 @@ TEST_F(Win32Window, ListsTheDemoUserAndSavesTheRowPressedWithTheRightButton) {
   saved.close();
   std::filesystem::remove_all(folder);
 }
-
 
 // The child of window of the given class and text.
 HWND ChildOf(HWND window, const wchar_t* className, std::string_view text) {
@@ -301,7 +291,8 @@ TEST_F(Win32Window, TheArchiveButtonOpensAnArchiveWindowThatSavesEveryRecording)
   ASSERT_NE(archive, nullptr) << "全部保存… opened no archive window";
   EXPECT_EQ(TextOf(archive), Wide("全部保存 - 10037"));
 
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
       ("singrove-archive-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::remove_all(folder);
   SetWindowTextW(FindWindowExW(archive, nullptr, L"Edit", nullptr), folder.wstring().c_str());
