@@ -24,10 +24,12 @@ singrove_library(http
   SOURCES http/HttpApi.cpp http/UrlSyntax.cpp http/winhttp/WinHttpApi.cpp
   DEPS singrove::winhttp)
 
-# The transfer engine on WinHTTP: a worker thread a transfer, one WinHTTP session a session. Its
-# rules of responses, limits, rate cap and words are the ones of every system.
+# The transfer engine on WinHTTP: the one loop of every system over a backend of WinHTTP workers,
+# a worker thread a transfer and one WinHTTP session a session. Its rules of responses, bodies,
+# limits, rate cap and words are the ones of every system.
 singrove_library(net
-  SOURCES net/winhttp/WinHttpSession.cpp net/winhttp/TransferWorker.cpp
+  SOURCES net/Session.cpp net/TransferLoop.cpp net/TransferState.cpp net/BodyDelivery.cpp
+          net/LimitWatch.cpp net/winhttp/WinHttpBackend.cpp net/winhttp/TransferWorker.cpp
           net/winhttp/WebAddressWindows.cpp net/ResponseHead.cpp net/ResponseRules.cpp
           net/Limits.cpp net/RateGate.cpp net/Describe.cpp
   DEPS singrove::events singrove::winhttp Threads::Threads)

@@ -19,16 +19,18 @@ struct SessionOptions {
   // engine's one cadence. Turn this off for a session driven from a thread other than the window's.
   bool handEventsToWindow = true;
   // Total receive rate of all running transfers in bytes a second; 0: no cap. Transfers held back
-  // by it are not silent (no idle limit runs out), but a low-speed limit above a transfer's share
-  // of the cap can still find it stalled.
+  // by it are neither silent nor slow: no idle or low-speed limit runs out while they wait for it.
   std::uint64_t maxBytesPerSecond = 0;
 };
 
-// The one transfer engine: a session of transfers on libcurl (on Windows, on WinHTTP: each
-// transfer's calls on a worker thread of its own, handed to the driving thread through a small
-// queue). The transfers of one session run at once and share its kept-alive connections; the
-// connections close with the session, so no connection passes from one session to another (Wine's
-// WinHTTP alone keeps one pool for the whole process).
+// The transfer engine: a session of transfers, driven by one loop (TransferLoop) over the system's
+// backend: libcurl's multi handle, or on Windows WinHTTP, each transfer's calls on a worker thread
+// of its own, handed to the driving thread through a small queue. The transfers of one session run
+// at once and share its kept-alive connections; the connections close with the session, so no
+// connection passes from one session to another (Wine's WinHTTP alone keeps one pool for the whole
+// process). On Linux each call of the page fetcher and of the request object (platform/http,
+// platform/request) is a session of this engine; on Windows they call WinHTTP themselves, each call
+// its own WinHTTP session: in both, nothing survives a call.
 //
 // Threads: a session belongs to the thread that drives it (any one thread, the window's or a
 // worker's). Every member must be called on that thread, except Cancel, CancelAll and Wake, which

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/net/BodyDelivery.h"
 #include "platform/net/ResponseRules.h"
 #include "platform/winhttp/WideText.h"
 #include "platform/winhttp/WinHttpErrors.h"
@@ -20,8 +21,9 @@ constexpr std::size_t kLeastPieceBytes = 16 * 1024;
 constexpr std::size_t kMostPieceBytes = 1024 * 1024;
 // How many read pieces may wait for the loop before the worker waits in turn.
 constexpr std::size_t kQueuedPieces = 4;
-// How often a request is made again after it met a kept-alive connection that had closed.
-constexpr int kMostRetries = 3;
+// How often a request is made again after it met a kept-alive connection that its server had
+// closed: the transport's own reconnection, not a retry of the transfer.
+constexpr int kMostStaleConnectionRetries = 3;
 // How often a worker held back by the session's rate cap looks at the gate again.
 constexpr auto kGateRecheck = 5ms;
 
@@ -145,7 +147,7 @@ TransferOutcome TransferWorker::Exchange(std::chrono::milliseconds& limit) {
       // A kept-alive connection that its server closed meanwhile brings no answer at all (Wine
       // does not try again on a new one, as Windows does): the request is made again, as every
       // client does, while it meets such a connection.
-      if (connections_ == opened && retries < kMostRetries &&
+      if (connections_ == opened && retries < kMostStaleConnectionRetries &&
           (error == ERROR_WINHTTP_CONNECTION_ERROR ||
            error == ERROR_WINHTTP_INVALID_SERVER_RESPONSE)) {
         ++retries;
@@ -166,15 +168,13 @@ TransferOutcome TransferWorker::Exchange(std::chrono::milliseconds& limit) {
       }
     }
     if (!askRange) break;
-    const ResumeAnswer answer = JudgeResume(*head, request_.heldBytes, request_.validator);
-    if (answer == ResumeAnswer::kAskWhole) {
-      // The held bytes were refused: the whole body, on a request of its own.
-      CloseRequest();
-      askRange = false;
-      continue;
+    if (const std::optional<std::uint64_t> resumed = ResumedOffset(*head, request_)) {
+      offset = *resumed;
+      break;
     }
-    if (answer == ResumeAnswer::kAppend) offset = request_.heldBytes;
-    break;
+    // The held bytes were refused: the whole body, on a request of its own.
+    CloseRequest();
+    askRange = false;
   }
 
   Message told{.kind = Message::Kind::kHead, .head = std::move(*head), .offset = offset};
@@ -183,8 +183,6 @@ TransferOutcome TransferWorker::Exchange(std::chrono::milliseconds& limit) {
   const std::optional<std::uint64_t> announced = told.announced;
   const int status = told.head.status;
   if (!Post(std::move(told))) return TransferOutcome::kCancelled;
-  const std::uint64_t bodyLimit = request_.limits.bodyLimit;
-  if (bodyLimit > 0 && announced && *announced > bodyLimit) return TransferOutcome::kTooBig;
 
   std::uint64_t received = 0;
   for (;;) {
@@ -211,7 +209,6 @@ TransferOutcome TransferWorker::Exchange(std::chrono::milliseconds& limit) {
     received += count;
     bytesRead_ += count;
     NoteActivity();
-    if (bodyLimit > 0 && received > bodyLimit) return TransferOutcome::kTooBig;
     piece.resize(count);
     if (!Post(Message{.kind = Message::Kind::kPiece, .piece = std::move(piece)}))
       return TransferOutcome::kCancelled;
@@ -299,11 +296,9 @@ bool TransferWorker::Configure(bool askRange) {
     return false;
   for (const std::string& line : request_.headerLines)
     if (!AddHeaderLine(line)) return false;
-  if (askRange) {
-    if (!AddHeaderLine("Range: bytes=" + std::to_string(request_.heldBytes) + "-")) return false;
-    if (!request_.validator.empty() && !AddHeaderLine("If-Range: " + request_.validator))
-      return false;
-  }
+  if (askRange)
+    for (const std::string& line : RangeLines(request_))
+      if (!AddHeaderLine(line)) return false;
   return true;
 }
 
@@ -400,8 +395,10 @@ bool TransferWorker::WaitToRead() {
     const bool room = queuedBytes_ < kQueuedPieces * pieceBytes_;
     const bool open = share_->gate.Open(Clock::now());
     if (room && open) return true;
-    // Held back by the session (a full queue or the rate cap): no silence of the peer.
+    // Held back by the session (a full queue or the rate cap): no silence of the peer, nor
+    // slowness.
     NoteActivity();
+    heldBack_ = true;
     if (room)
       room_.wait_for(lock, kGateRecheck);
     else

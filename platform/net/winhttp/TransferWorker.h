@@ -75,8 +75,8 @@ class TransferWorker : public std::enable_shared_from_this<TransferWorker> {
   Clock::time_point LastActivity() const {
     return Clock::time_point(Clock::duration(activity_.load()));
   }
-  // Moves the time of the last activity on: a wait that was no silence of the peer.
-  void Excuse(Clock::duration pause) { activity_.fetch_add(pause.count()); }
+  // True when the session held the worker back (a full queue, the rate cap) since the last ask.
+  bool TakeHeldBack() { return heldBack_.exchange(false); }
   // Body bytes read from the network so far, for the low-speed check.
   std::uint64_t BytesRead() const { return bytesRead_.load(); }
   // The connections this transfer opened (new ones, not kept-alive ones it reused).
@@ -126,6 +126,7 @@ class TransferWorker : public std::enable_shared_from_this<TransferWorker> {
 
   std::atomic<bool> connected_{false};
   std::atomic<bool> requestSent_{false};
+  std::atomic<bool> heldBack_{false};
   std::atomic<Clock::rep> activity_{Clock::now().time_since_epoch().count()};
   std::atomic<std::uint64_t> bytesRead_{0};
   std::atomic<std::uint64_t> connections_{0};

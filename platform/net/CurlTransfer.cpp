@@ -1,4 +1,4 @@
-#include "platform/net/Job.h"
+#include "platform/net/CurlTransfer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,8 +15,11 @@ namespace {
 // The longest limit handed to libcurl, in milliseconds: a long of 32 bits holds it.
 constexpr std::int64_t kMostLimitMs = std::numeric_limits<std::int32_t>::max();
 
-long CappedMs(std::chrono::milliseconds limit) {
-  return static_cast<long>(std::clamp<std::int64_t>(limit.count(), 0, kMostLimitMs));
+// A limit of the engine as libcurl's connect timeout (0: none): a backstop a second longer, since
+// the loop decides.
+long BackstopMs(std::chrono::milliseconds limit) {
+  if (limit.count() <= 0) return 0;
+  return static_cast<long>(std::clamp<std::int64_t>(limit.count() + 1000, 0, kMostLimitMs));
 }
 
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -26,24 +29,25 @@ std::string_view WithoutLineEnd(std::string_view line) {
 
 }  // namespace
 
-bool Job::Configure() {
-  easy.reset(curl_easy_init());
-  if (!easy) return false;
-  CURL* handle = easy.get();
+bool CurlTransfer::Configure() {
+  easy_.reset(curl_easy_init());
+  if (!easy_) return false;
+  CURL* handle = easy_.get();
+  const TransferRequest& request = state_.request;
 
   curl_slist* list = nullptr;
   bool listComplete = true;
   const auto add = [&list, &listComplete](const std::string& line) {
     curl_slist* grown = curl_slist_append(list, line.c_str());
-    if (grown == nullptr) listComplete = false;
-    else list = grown;
+    if (grown == nullptr)
+      listComplete = false;
+    else
+      list = grown;
   };
   for (const std::string& line : request.headerLines) add(line);
-  if (AsksForRange()) {
-    add("Range: bytes=" + std::to_string(request.heldBytes) + "-");
-    if (!request.validator.empty()) add("If-Range: " + request.validator);
-  }
-  headerList.reset(list);
+  if (AsksForRange())
+    for (const std::string& line : RangeLines(request)) add(line);
+  headerList_.reset(list);
   if (!listComplete) return false;
 
   bool ok = true;
@@ -59,24 +63,18 @@ bool Job::Configure() {
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);  // the body as it came
   set(CURLOPT_BUFFERSIZE, request.receiveBufferBytes);
-  set(CURLOPT_ERRORBUFFER, error);
+  set(CURLOPT_ERRORBUFFER, error_);
   set(CURLOPT_PRIVATE, static_cast<void*>(this));
   set(CURLOPT_FOLLOWLOCATION, limits.followRedirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, limits.maxRedirects);
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  set(CURLOPT_CONNECTTIMEOUT_MS, CappedMs(limits.connect));
-  const bool lowSpeed = limits.lowSpeedBytesPerSecond > 0 && limits.lowSpeedWindow.count() > 0;
-  set(CURLOPT_LOW_SPEED_LIMIT, lowSpeed ? limits.lowSpeedBytesPerSecond : 0L);
-  set(CURLOPT_LOW_SPEED_TIME,
-      lowSpeed ? static_cast<long>(std::min<std::int64_t>(limits.lowSpeedWindow.count(),
-                                                          kMostLimitMs / 1000))
-               : 0L);
-  set(CURLOPT_HTTPHEADER, headerList.get());
-  set(CURLOPT_HEADERFUNCTION, &Job::OnHeader);
+  set(CURLOPT_CONNECTTIMEOUT_MS, BackstopMs(limits.connect));
+  set(CURLOPT_HTTPHEADER, headerList_.get());
+  set(CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
   set(CURLOPT_HEADERDATA, static_cast<void*>(this));
-  set(CURLOPT_WRITEFUNCTION, &Job::OnBody);
+  set(CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
   set(CURLOPT_WRITEDATA, static_cast<void*>(this));
-  set(CURLOPT_PREREQFUNCTION, &Job::OnConnected);
+  set(CURLOPT_PREREQFUNCTION, &CurlTransfer::OnConnected);
   set(CURLOPT_PREREQDATA, static_cast<void*>(this));
   if (request.proxy) set(CURLOPT_PROXY, request.proxy->c_str());  // "" keeps the environment's out
   if (const auto& server = request.serverCredentials) {
@@ -109,34 +107,44 @@ bool Job::Configure() {
   return ok;
 }
 
-void Job::ForgetResponse() {
-  progress = TransferProgress{};
-  head = ResponseHead{};
-  hasLocation = bodyBegun = bodyStarted = connected = startOver = false;
-  announcedLength.reset();
-  body.clear();
-  uploaded = 0;
-  decided.reset();
-  lastActivity = Clock::now();
+void CurlTransfer::StartOver() {
+  rangeDropped_ = true;
+  hasLocation_ = startOver_ = paused_ = false;
+  announcedLength_.reset();
+  uploaded_ = 0;
+  state_.ForgetResponse();
 }
 
-bool Job::RequestWentOut() const {
-  if (!easy) return false;
+void CurlTransfer::Release() {
+  easy_.reset();
+  headerList_.reset();
+}
+
+bool CurlTransfer::RequestWentOut() const {
+  if (!easy_) return false;
   long requestSize = 0;
   curl_off_t sent = 0;
-  curl_easy_getinfo(easy.get(), CURLINFO_REQUEST_SIZE, &requestSize);
-  curl_easy_getinfo(easy.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+  curl_easy_getinfo(easy_.get(), CURLINFO_REQUEST_SIZE, &requestSize);
+  curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+  const TransferRequest& request = state_.request;
   const std::size_t bodySize = request.method == "HEAD" ? 0 : request.body.size();
   return requestSize > 0 && sent >= static_cast<curl_off_t>(bodySize);
 }
 
-void Job::NoteProgress(Clock::time_point now) {
-  if (progress.requestSent || !connected) return;
+long CurlTransfer::ConnectionsOpened() const {
+  long connects = 0;
+  if (easy_) curl_easy_getinfo(easy_.get(), CURLINFO_NUM_CONNECTS, &connects);
+  return std::max(connects, 0L);
+}
+
+void CurlTransfer::NoteProgress(Clock::time_point now) {
+  TransferProgress& progress = state_.progress;
+  if (progress.requestSent || !state_.connected) return;
   curl_off_t sent = 0;
-  curl_easy_getinfo(easy.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
-  if (sent != uploaded) {
-    uploaded = sent;
-    lastActivity = now;
+  curl_easy_getinfo(easy_.get(), CURLINFO_SIZE_UPLOAD_T, &sent);
+  if (sent != uploaded_) {
+    uploaded_ = sent;
+    state_.lastActivity = now;
   }
   if (RequestWentOut()) {
     progress.requestSent = true;
@@ -144,53 +152,52 @@ void Job::NoteProgress(Clock::time_point now) {
   }
 }
 
-std::chrono::milliseconds Job::IdleLimit() const {
-  return progress.requestSent ? request.limits.receiveIdle : request.limits.sendIdle;
+bool CurlTransfer::Resume(Clock::time_point now) {
+  if (paused_ && attached && gate_.Open(now)) {
+    paused_ = false;
+    curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
+  }
+  return paused_;
 }
 
-bool Job::IdleTooLong(Clock::time_point now) const {
-  if (!progress.requestSent && !connected) return false;
-  const std::chrono::milliseconds limit = IdleLimit();
-  return limit.count() > 0 && now - lastActivity > limit;
-}
-
-int Job::OnConnected(void* self, char*, char*, int, int) {
-  auto& job = *static_cast<Job*>(self);
-  job.connected = true;
-  job.lastActivity = Clock::now();
-  if (job.progress.phase == TransferPhase::kConnecting) job.progress.phase = TransferPhase::kSending;
+int CurlTransfer::OnConnected(void* self, char*, char*, int, int) {
+  TransferState& state = static_cast<CurlTransfer*>(self)->state_;
+  state.connected = true;
+  state.lastActivity = Clock::now();
+  if (state.progress.phase == TransferPhase::kConnecting)
+    state.progress.phase = TransferPhase::kSending;
   return CURL_PREREQFUNC_OK;
 }
 
-Job* Job::Heard(void* self) {
-  auto& job = *static_cast<Job*>(self);
-  job.lastActivity = Clock::now();
-  job.progress.requestSent = true;
-  return job.decided ? nullptr : &job;
+bool CurlTransfer::Heard() {
+  state_.lastActivity = Clock::now();
+  state_.progress.requestSent = true;
+  return !state_.decided;
 }
 
-std::size_t Job::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-  Job* job = Heard(self);
+std::size_t CurlTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& transfer = *static_cast<CurlTransfer*>(self);
   const std::size_t length = size * count;
-  if (job == nullptr) return 0;
+  if (!transfer.Heard()) return 0;
   try {
-    return job->TakeHeaderLine(WithoutLineEnd(std::string_view(data, length))) ? length : 0;
+    return transfer.TakeHeaderLine(WithoutLineEnd(std::string_view(data, length))) ? length : 0;
   } catch (const std::bad_alloc&) {
-    job->Fail(TransferOutcome::kTooBig);
+    transfer.state_.Decide(TransferOutcome::kTooBig);
     return 0;
   }
 }
 
-bool Job::TakeHeaderLine(std::string_view line) {
+bool CurlTransfer::TakeHeaderLine(std::string_view line) {
   const bool statusLine = line.starts_with("HTTP/");
   // Trailer lines after a chunked body belong to no head.
-  if (bodyStarted && !statusLine) return true;
+  if (state_.progress.received > 0 && !statusLine) return true;
+  TransferProgress& progress = state_.progress;
   if (statusLine) {
     // A new response begins (after an interim one or a redirection): only the last one counts.
-    head = ResponseHead{StatusCodeOf(line), std::string(line), {}};
-    hasLocation = bodyBegun = bodyStarted = false;
-    announcedLength.reset();
-    body.clear();
+    state_.head = ResponseHead{StatusCodeOf(line), std::string(line), {}};
+    hasLocation_ = false;
+    announcedLength_.reset();
+    state_.body.Forget();
     progress.headComplete = false;
     progress.received = 0;
     progress.announced.reset();
@@ -200,115 +207,67 @@ bool Job::TakeHeaderLine(std::string_view line) {
   }
   if (line.empty()) return EndOfHead();
   // A response that announces two different lengths has no length to trust.
-  if (request.refuseDisputedLength && !AgreesOnLength(line, announcedLength)) {
-    Fail(TransferOutcome::kFailed);
+  if (state_.request.refuseDisputedLength && !AgreesOnLength(line, announcedLength_)) {
+    state_.Decide(TransferOutcome::kFailed);
     return false;
   }
-  if (SameHeaderName(line.substr(0, 9), "location:")) hasLocation = true;
-  head.headerLines.append(line).append("\r\n");
+  if (SameHeaderName(line.substr(0, 9), "location:")) hasLocation_ = true;
+  state_.head.headerLines.append(line).append("\r\n");
   return true;
 }
 
-bool Job::EndOfHead() {
-  const int code = head.status;
+bool CurlTransfer::EndOfHead() {
+  const int code = state_.head.status;
   const bool interim = code >= 100 && code < 200;
   const bool redirectionFollowed =
-      request.limits.followRedirects && code >= 300 && code < 400 && hasLocation;
+      state_.request.limits.followRedirects && code >= 300 && code < 400 && hasLocation_;
   if (interim || redirectionFollowed) return true;
+  TransferProgress& progress = state_.progress;
   progress.headComplete = true;
   progress.phase = TransferPhase::kReceiving;
   curl_off_t announced = -1;
-  curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (announced >= 0) progress.announced = static_cast<std::uint64_t>(announced);
   if (AsksForRange()) {
-    // A 200 simply starts over; a 416, or a 206 that is not the rest of what is held, is asked
-    // again for the whole body.
-    const ResumeAnswer answer = JudgeResume(head, request.heldBytes, request.validator);
-    if (answer == ResumeAnswer::kAskWhole) {
-      startOver = true;
+    const std::optional<std::uint64_t> offset = ResumedOffset(state_.head, state_.request);
+    if (!offset) {
+      startOver_ = true;
       return false;
     }
-    if (answer == ResumeAnswer::kAppend) progress.offset = request.heldBytes;
+    progress.offset = *offset;
   }
   return true;
 }
 
-bool Job::BeginBody() {
-  bodyBegun = true;
-  if (!request.sink) {
-    body.clear();
-    return true;
-  }
-  return AskSink([this] { return request.sink->Begin(progress.offset); });
-}
-
-template <class Call>
-bool Job::AskSink(Call call) {
-  bool agreed = false;
-  try {
-    agreed = call();
-  } catch (...) {
-    agreed = false;
-  }
-  if (!agreed) Fail(TransferOutcome::kSinkRefused);
-  return agreed;
-}
-
-std::size_t Job::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-  auto* waiting = static_cast<Job*>(self);
+std::size_t CurlTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& transfer = *static_cast<CurlTransfer*>(self);
   const std::size_t length = size * count;
   // A pass of the loop that has read for its whole budget leaves the rest for the next pass, so
   // that the window gets its events, and a session at its rate cap waits for its gate; libcurl
   // hands this piece over again once resumed.
   const Clock::time_point now = Clock::now();
-  if (!waiting->decided && ((waiting->passEnds && now > *waiting->passEnds) ||
-                            (waiting->gate && !waiting->gate->Take(length, now)))) {
-    waiting->paused = true;
+  if (!transfer.state_.decided && (now > transfer.passEnds_ || !transfer.gate_.Take(length, now))) {
+    transfer.paused_ = true;
+    transfer.state_.heldBack = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  Job* job = Heard(self);
-  if (job == nullptr) return 0;
-  return job->TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
+  if (!transfer.Heard()) return 0;
+  transfer.state_.bytesRead += length;
+  return transfer.TakeBody(reinterpret_cast<const unsigned char*>(data), length) ? length : 0;
 }
 
-bool Job::TakeBody(const unsigned char* data, std::size_t size) {
+bool CurlTransfer::TakeBody(const unsigned char* data, std::size_t size) {
+  TransferProgress& progress = state_.progress;
   if (!progress.headComplete) {
     progress.headComplete = true;
     progress.phase = TransferPhase::kReceiving;
   }
-  if (!bodyBegun && !BeginBody()) return false;
-  const std::uint64_t limit = request.limits.bodyLimit;
-  if (!bodyStarted) {
-    bodyStarted = true;
-    if (limit > 0 && progress.announced && *progress.announced > limit) {
-      Fail(TransferOutcome::kTooBig);
-      return false;
-    }
-  }
-  if (limit > 0 && progress.received + size > limit) {
-    Fail(TransferOutcome::kTooBig);
-    return false;
-  }
-  if (request.sink) {
-    if (!AskSink([&] { return request.sink->Write(data, size); })) return false;
-  } else {
-    try {
-      if (body.empty() && progress.announced) body.reserve(*progress.announced);
-      body.insert(body.end(), data, data + size);
-    } catch (const std::bad_alloc&) {
-      Fail(TransferOutcome::kTooBig);
-      return false;
-    } catch (const std::length_error&) {
-      Fail(TransferOutcome::kTooBig);
-      return false;
-    }
-  }
-  progress.received += size;
-  return true;
+  if (!state_.body.Begun() && !state_.BeginBody()) return false;
+  return state_.TakePiece(data, size);
 }
 
-TransferOutcome OutcomeOf(CURLcode code, const Job& job) {
-  if (job.decided) return *job.decided;
+TransferOutcome CurlTransfer::OutcomeOf(CURLcode code) const {
+  if (state_.decided) return *state_.decided;
   switch (code) {
     case CURLE_OK:
       return TransferOutcome::kDone;
@@ -321,10 +280,7 @@ TransferOutcome OutcomeOf(CURLcode code, const Job& job) {
     case CURLE_COULDNT_CONNECT:
       return TransferOutcome::kRefused;
     case CURLE_OPERATION_TIMEDOUT:
-      // With no overall limit set, libcurl times out a standing connection only for low speed.
-      return job.connected && job.request.limits.lowSpeedBytesPerSecond > 0
-                 ? TransferOutcome::kStalled
-                 : TransferOutcome::kTimedOut;
+      return TransferOutcome::kTimedOut;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
