@@ -265,8 +265,9 @@ TEST_P(HostileExchangeTest, RequestObjectGivesTheWholeBodyOrNothing) {
 
 // A body that keeps coming a byte at a time, far below a kilobyte a second, is stalled however
 // long it would go on: each fetcher gives it up as it gives up a silent server, a second or so
-// after its timeout (libcurl judges the speed once a second), long before the last byte, and the
-// window's events keep flowing meanwhile. The bytes come every 1.2 s.
+// after its timeout (the engine judges the speed over windows a second longer than the timeout),
+// long before the last byte, and the window's events keep flowing meanwhile. The bytes come every
+// 1.2 s.
 class HostileTrickledBodyTest : public ::testing::Test {
  protected:
   static constexpr int kTimeoutSeconds = 2;
