@@ -37,21 +37,7 @@ class CurlBackend : public TransferBackend {
         ended.push_back({&transfer->State(), TransferOutcome::kFailed});
       return ended;
     }
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      void* data = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
-      auto& transfer = *static_cast<CurlTransfer*>(data);
-      const CURLcode code = message->data.result;
-      TransferState& state = transfer.State();
-      if (transfer.MustStartOver()) {
-        if (!StartOver(transfer)) ended.push_back({&state, TransferOutcome::kFailed});
-        continue;
-      }
-      if (code == CURLE_OK && state.head.status != 0) state.progress.headComplete = true;
-      ended.push_back({&state, transfer.OutcomeOf(code), {}, transfer.ErrorText()});
-    }
+    TakeEnds(ended);
     const auto now = Clock::now();
     for (CurlTransfer* transfer : running_) {
       if (transfer->Resume(now)) transfer->State().heldBack = true;
@@ -84,6 +70,25 @@ class CurlBackend : public TransferBackend {
   }
 
  private:
+  // The transfers that libcurl finished; one whose answer refused its held bytes starts over.
+  void TakeEnds(std::vector<SystemEnd>& ended) {
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      void* data = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
+      auto& transfer = *static_cast<CurlTransfer*>(data);
+      const CURLcode code = message->data.result;
+      TransferState& state = transfer.State();
+      if (transfer.MustStartOver()) {
+        if (!StartOver(transfer)) ended.push_back({&state, TransferOutcome::kFailed});
+        continue;
+      }
+      if (code == CURLE_OK && state.head.status != 0) state.progress.headComplete = true;
+      ended.push_back({&state, transfer.OutcomeOf(code), {}, transfer.ErrorText()});
+    }
+  }
+
   bool Attach(CurlTransfer& transfer) {
     if (!transfer.Configure()) return false;
     if (curl_multi_add_handle(multi_.get(), transfer.Easy()) != CURLM_OK) return false;
