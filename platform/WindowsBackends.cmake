@@ -43,7 +43,8 @@ target_link_libraries(singrove_request PRIVATE singrove_http)
 singrove_library(files
   SOURCES files/win32/DesktopFolderWindows.cpp files/win32/MusicFolderWindows.cpp
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
-          files/win32/DurableFileWindows.cpp
+          files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
+          files/win32/FileLockWindows.cpp files/LockText.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
