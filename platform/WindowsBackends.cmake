@@ -78,3 +78,7 @@ target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)
 # Tags in saved .m4a files, on that TagLib; digests on the system's BCrypt.
 singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib)
 singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt)
+
+# When scheduled syncs run and the task that runs them: text only, the same on every system.
+singrove_library(schedule SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp
+  DEPS singrove::files)
