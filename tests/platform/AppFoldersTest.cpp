@@ -1,42 +1,17 @@
 // The program's configuration and state folders, as the user's environment names them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "platform/files/AppFolders.h"
 #include "platform/files/FileNames.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace singrove {
 namespace {
 
-// Sets an environment variable (or unsets it, for nullopt) while the object lives.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    Set(value);
-  }
-  ~ScopedVariable() { Set(saved_); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-#ifdef _WIN32
-    _putenv_s(name_, value ? value->c_str() : "");
-#else
-    if (value) {
-      ::setenv(name_, value->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-#endif
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test::ScopedVariable;
 
 #ifdef _WIN32
 TEST(AppFolders, AreSingroveInTheRoamingAndLocalApplicationDataFolders) {
