@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "follow/FollowList.h"
 #include "platform/files/FileNames.h"
+#include "platform/terminal/Terminal.h"
 
 namespace {
 
@@ -20,22 +22,25 @@ void EndAtOnce() {
 
 int main(int argc, char** argv) {
   using namespace singrove;
-  if (argc < 4) return 2;
-  const std::filesystem::path configuration = PathOfUtf8(argv[1]);
-  const std::string mode = argv[2];
-  if (mode == "crash" && argc == 5) {
-    follow::Follow(configuration, {.uid = argv[3], .dir = PathOfUtf8(argv[4])}, {&EndAtOnce});
+  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  if (arguments.size() < 3) return 2;
+  const std::filesystem::path configuration = PathOfUtf8(arguments[0]);
+  const std::string& mode = arguments[1];
+  if (mode == "crash" && arguments.size() == 4) {
+    follow::Follow(configuration, {.uid = arguments[2], .dir = PathOfUtf8(arguments[3])},
+                   {&EndAtOnce});
     return 1;
   }
   if (mode != "add") return 2;
   int failures = 0;
-  for (int i = 4; i < argc; ++i) {
+  for (std::size_t i = 3; i < arguments.size(); ++i) {
+    const std::string& uid = arguments[i];
     const follow::ChangeResult result =
-        follow::Follow(configuration, {.uid = argv[i], .dir = PathOfUtf8(argv[3]) / argv[i]});
+        follow::Follow(configuration, {.uid = uid, .dir = PathOfUtf8(arguments[2]) / uid});
     if (result.status == follow::ChangeResult::Status::kDone) {
-      std::cout << "done " << argv[i] << "\n";
+      std::cout << "done " << uid << "\n";
     } else {
-      std::cout << "failed " << argv[i] << " " << result.message << "\n";
+      std::cout << "failed " << uid << " " << result.message << "\n";
       ++failures;
     }
   }

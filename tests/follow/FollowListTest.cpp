@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,11 @@ TEST_F(FollowListTest, RefusesAFolderOfAnotherSingerHoweverItIsSpelled) {
   fs::create_directory_symlink(dir, folder_.Path() / "link", linkError);
   const std::string before = test::ReadFile(ListFile());
 
-  std::vector<fs::path> spellings = {dir, Utf8OfPath(dir) + "/", Music() / "x" / ".." / "10037",
-                                     fs::relative(dir)};
+  std::vector<fs::path> spellings = {dir, PathOfUtf8(Utf8OfPath(dir) + "/"),
+                                     Music() / "x" / ".." / "10037"};
+  std::error_code relativeError;
+  const fs::path relative = fs::relative(dir, relativeError);  // none across drives
+  if (!relative.empty()) spellings.push_back(relative);
   if (!linkError) spellings.push_back(folder_.Path() / "link");
   for (const fs::path& spelling : spellings) {
     const ChangeResult refused = Follow(Config(), {.uid = "2", .dir = spelling});
@@ -109,31 +113,37 @@ TEST_F(FollowListTest, RefusesAFolderOfAnotherSingerHoweverItIsSpelled) {
   }
   EXPECT_EQ(test::ReadFile(ListFile()), before);
   // A singer may name its own folder again, and another folder is free.
-  EXPECT_EQ(Follow(Config(), {.uid = "10037", .dir = Utf8OfPath(dir) + "/"}).status, Status::kDone);
+  EXPECT_EQ(Follow(Config(), {.uid = "10037", .dir = PathOfUtf8(Utf8OfPath(dir) + "/")}).status,
+            Status::kDone);
   EXPECT_EQ(Follow(Config(), {.uid = "2", .dir = Music() / "100370"}).status, Status::kDone);
   EXPECT_EQ(Follow(Config(), {.uid = "2", .defaultDir = dir}).status, Status::kDone);  // keeps
 }
 
 TEST_F(FollowListTest, ADamagedListIsNeverOverwrittenAndTheProblemNamesTheFile) {
+  // Absolute folders of this system, as JSON strings.
+  const std::string a = nlohmann::json(Utf8OfPath(folder_.Path() / "a")).dump();
+  const std::string b = nlohmann::json(Utf8OfPath(folder_.Path() / "b")).dump();
   struct Row {
     std::string text;
     std::string problem;  // a part of the message
   };
   const Row rows[] = {
       {"", "not JSON"},
-      {"{\"follows\": [{\"uid\": \"1\", \"dir\": \"/a\"}", "not JSON"},  // cut short
+      {"{\"follows\": [{\"uid\": \"1\", \"dir\": " + a + "}", "not JSON"},  // cut short
       {"[]", "no follow list"},
       {"{\"follows\": {}}", "no follow list"},
       {"{\"follows\": [1]}", "entry 1 of \"follows\" is not an object"},
-      {"{\"follows\": [{\"dir\": \"/a\"}]}", "entry 1 of \"follows\" has no \"uid\""},
-      {"{\"follows\": [{\"uid\": \"12a\", \"dir\": \"/a\"}]}", "has no \"uid\""},
+      {"{\"follows\": [{\"dir\": " + a + "}]}", "entry 1 of \"follows\" has no \"uid\""},
+      {"{\"follows\": [{\"uid\": \"12a\", \"dir\": " + a + "}]}", "has no \"uid\""},
       {"{\"follows\": [{\"uid\": \"1\"}]}", "has no \"dir\""},
       {"{\"follows\": [{\"uid\": \"1\", \"dir\": \"a\"}]}", "not an absolute path"},
-      {"{\"follows\": [{\"uid\": \"1\", \"dir\": \"/a\"}, {\"uid\": \"2\", \"dir\": \"/b\", "
-       "\"jobs\": 9}]}",
+      {"{\"follows\": [{\"uid\": \"1\", \"dir\": " + a + "}, {\"uid\": \"2\", \"dir\": " + b +
+           ", "
+           "\"jobs\": 9}]}",
        "entry 2 of \"follows\" has \"jobs\""},
-      {"{\"follows\": [{\"uid\": \"1\", \"dir\": \"/a\", \"tags\": \"no\"}]}", "\"tags\""},
-      {"{\"follows\": [{\"uid\": \"1\", \"dir\": \"/a\"}, {\"uid\": \"1\", \"dir\": \"/b\"}]}",
+      {"{\"follows\": [{\"uid\": \"1\", \"dir\": " + a + ", \"tags\": \"no\"}]}", "\"tags\""},
+      {"{\"follows\": [{\"uid\": \"1\", \"dir\": " + a + "}, {\"uid\": \"1\", \"dir\": " + b +
+           "}]}",
        "names uid 1 again"},
   };
   for (const Row& row : rows) {

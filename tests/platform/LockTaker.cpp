@@ -5,17 +5,20 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
+#include "platform/terminal/Terminal.h"
 
 int main(int argc, char** argv) {
   using namespace singrove;
-  if (argc < 2) return 2;
+  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  if (arguments.empty()) return 2;
   const LockWait wait =
-      argc > 2 && std::string(argv[2]) == "wait" ? LockWait::kUntilFree : LockWait::kNever;
+      arguments.size() > 1 && arguments[1] == "wait" ? LockWait::kUntilFree : LockWait::kNever;
   FileLock lock;
-  const LockResult result = lock.Take(PathOfUtf8(argv[1]), wait);
+  const LockResult result = lock.Take(PathOfUtf8(arguments[0]), wait);
   switch (result.status) {
     case LockResult::Status::kTaken:
       std::cout << "taken " << CurrentProcessId() << std::endl;
