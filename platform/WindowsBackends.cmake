@@ -79,6 +79,8 @@ target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)
 singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib)
 singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt)
 
-# When scheduled syncs run and the task that runs them: text only, the same on every system.
-singrove_library(schedule SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp
-  DEPS singrove::files)
+# When scheduled syncs run, and the Task Scheduler task that runs them, registered with schtasks.
+singrove_library(schedule
+  SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp schedule/win32/RunProgramWindows.cpp
+          schedule/win32/TaskInstaller.cpp
+  DEPS singrove::files shell32 ole32)

@@ -33,7 +33,8 @@ InstallResult RemoveSchedule();
 std::optional<Schedule> InstalledSchedule();
 
 // Whether the system runs the user's scheduled jobs while the user is not logged in (Linux:
-// lingering, as loginctl answers); nothing when it cannot tell. Windows: always.
+// lingering, as loginctl answers); nothing when it cannot tell (Windows: the task runs while the
+// user is logged on).
 std::optional<bool> RunsWhileLoggedOut();
 
 }  // namespace singrove::schedule
