@@ -7,6 +7,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/FollowCommands.h"
+#include "cli/ScheduleCommand.h"
 #include "cli/TerminalText.h"
 #include "cli/Usage.h"
 
@@ -28,6 +29,9 @@ int RunCommand(std::span<const std::string> arguments, std::ostream& out, std::o
   }
   if (!arguments.empty() && arguments.front() == "following") {
     return RunFollowingCommand(arguments.subspan(1), out, err);
+  }
+  if (!arguments.empty() && arguments.front() == "schedule") {
+    return RunScheduleCommand(arguments.subspan(1), out, err);
   }
   const ParsedArguments parsed = ParseArguments(arguments);
   const Invocation& invocation = parsed.invocation;

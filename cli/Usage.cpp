@@ -18,6 +18,8 @@ Commands:
   follow UID [DIR]     follow the user: add it to the follow list, or change its settings
   unfollow UID         stop following the user
   following            list the followed users and their last sync
+  schedule daily HH:MM | every N | off
+                       run the sync of the followed users on a schedule (see schedule --help)
 
 Options:
   -h, --help           show this help; after a command, the command's help
@@ -94,6 +96,7 @@ std::string ShortUsage() {
          "       singrove follow [--jobs N] [--no-tags|--tags] UID [DIR]\n"
          "       singrove unfollow UID\n"
          "       singrove following [--json]\n"
+         "       singrove schedule [daily HH:MM | every N | off]\n"
          "       singrove --help | --version\n";
 }
 

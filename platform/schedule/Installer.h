@@ -17,7 +17,14 @@ struct InstallResult {
   };
   Status status = Status::kFailed;
   std::string detail;  // when not kDone: why, in English, with what the system answered
+  // With kNoScheduler, where the system has one: a line for another scheduler that does the same
+  // (Linux: the crontab line).
+  std::string fallback;
 };
+
+// The program that scheduled runs start, absolute: this program on Linux; on Windows the window
+// program beside it (singrove-tool.exe), which runs a sync without a console window.
+std::filesystem::path ScheduledProgram();
 
 // Makes the system run "PROGRAM sync --scheduled" on the schedule, in place of what it ran before.
 // Linux: the systemd user timer and service in $XDG_CONFIG_HOME/systemd/user, reloaded and

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace singrove::schedule {
@@ -88,6 +89,17 @@ LocalTime NextRun(const Schedule& schedule, const LocalTime& now) {
     }
   }
   return now;
+}
+
+LocalTime LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+#ifdef _WIN32
+  localtime_s(&parts, &now);
+#else
+  localtime_r(&now, &parts);
+#endif
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min};
 }
 
 std::string LocalTimeText(const LocalTime& time) {

@@ -37,6 +37,9 @@ struct LocalTime {
 // The first time after now at which the schedule runs (the randomised delay aside).
 LocalTime NextRun(const Schedule& schedule, const LocalTime& now);
 
+// The time now on the local clock.
+LocalTime LocalNow();
+
 // "2026-01-31 08:00".
 std::string LocalTimeText(const LocalTime& time);
 

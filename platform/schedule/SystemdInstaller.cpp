@@ -22,7 +22,7 @@ std::filesystem::path UnitFolder() {
 }
 
 InstallResult Result(Status status, std::string detail = {}) {
-  return {status, std::move(detail)};
+  return {status, std::move(detail), {}};
 }
 
 std::string Trimmed(std::string text) {
@@ -55,6 +55,7 @@ InstallResult InstallSchedule(const Schedule& schedule, const std::filesystem::p
   if (manager.status != Status::kDone) {
     if (manager.status == Status::kFailed) manager.status = Status::kNoScheduler;
     manager.detail = "no systemd user manager answers (" + manager.detail + ")";
+    manager.fallback = CrontabLine(schedule, program);
     return manager;
   }
   std::error_code error;
@@ -89,6 +90,11 @@ std::optional<Schedule> InstalledSchedule() {
   std::ifstream file(units / kTimerUnitName, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   return ScheduleOfInstalledText(text);
+}
+
+std::filesystem::path ScheduledProgram() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error);
 }
 
 std::optional<bool> RunsWhileLoggedOut() {

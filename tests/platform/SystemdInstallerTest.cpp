@@ -11,40 +11,20 @@
 #include "platform/schedule/ScheduleFiles.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/SystemdStandIn.h"
 
 namespace singrove::schedule {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder with stand-ins for systemctl and loginctl first on PATH, and a configuration home of
-// its own. systemctl answers as a manager that is there, or (with no manager) as one that is not.
 class SystemdStandIn : public ::testing::Test {
  protected:
-  SystemdStandIn() {
-    fs::create_directories(Bin());
-    WriteProgram("systemctl",
-                 "echo \"$*\" >> '" + Log().string() +
-                     "'\n"
-                     "if [ -e '" +
-                     (folder_.Path() / "no-manager").string() +
-                     "' ]; then\n"
-                     "  echo 'Failed to connect to bus: No medium found' >&2; exit 1\nfi\n");
-    WriteProgram("loginctl", "echo \"$*\" >> '" + Log().string() + "'\necho Linger=$LINGER\n");
-  }
+  fs::path Log() const { return systemd_.Log(); }
+  fs::path Units() const { return systemd_.Units(); }
+  void StopManager() const { systemd_.StopManager(); }
 
-  fs::path Bin() const { return folder_.Path() / "bin"; }
-  fs::path Log() const { return folder_.Path() / "calls.txt"; }
-  fs::path Units() const { return folder_.Path() / "config" / "systemd" / "user"; }
-  void WriteProgram(const std::string& name, const std::string& body) {
-    std::ofstream(Bin() / name) << "#!/bin/sh\n" << body;
-    fs::permissions(Bin() / name, fs::perms::owner_all);
-  }
-  void StopManager() { std::ofstream(folder_.Path() / "no-manager"); }
-
-  test::TemporaryFolder folder_;
-  test::ScopedVariable path_{"PATH", Bin().string() + ":/usr/bin:/bin"};
-  test::ScopedVariable config_{"XDG_CONFIG_HOME", (folder_.Path() / "config").string()};
+  test::SystemdStandIn systemd_;
 };
 
 TEST_F(SystemdStandIn, InstallWritesTheUnitsThenReloadsAndEnablesTheTimer) {
@@ -77,7 +57,7 @@ TEST_F(SystemdStandIn, WithoutAUserManagerNothingIsWritten) {
 }
 
 TEST_F(SystemdStandIn, WithoutSystemctlThereIsNoScheduler) {
-  test::ScopedVariable path("PATH", folder_.Path().string());
+  test::ScopedVariable path("PATH", systemd_.Folder().string());
   const InstallResult result =
       InstallSchedule({Schedule::Kind::kEvery, 0, 0, 6}, "/usr/bin/singrove");
   EXPECT_EQ(result.status, InstallResult::Status::kNoScheduler);

@@ -39,22 +39,22 @@ std::string TodayBoundary() {
 
 InstallResult Schtasks(const std::vector<std::string>& arguments) {
   const ProgramRun run = RunProgram("schtasks", arguments);
-  if (!run.started) return {Status::kNoScheduler, "schtasks could not be started"};
-  if (run.exitCode == 0) return {Status::kDone, {}};
-  return {Status::kFailed, "schtasks " + arguments.front() + " failed: " + run.output};
+  if (!run.started) return {Status::kNoScheduler, "schtasks could not be started", {}};
+  if (run.exitCode == 0) return {Status::kDone, {}, {}};
+  return {Status::kFailed, "schtasks " + arguments.front() + " failed: " + run.output, {}};
 }
 
 }  // namespace
 
 InstallResult InstallSchedule(const Schedule& schedule, const std::filesystem::path& program) {
   const std::filesystem::path definition = DefinitionFile();
-  if (definition.empty()) return {Status::kFailed, "no configuration folder"};
+  if (definition.empty()) return {Status::kFailed, "no configuration folder", {}};
   std::error_code error;
   std::filesystem::create_directories(definition.parent_path(), error);
   const std::string bytes = TaskXmlFileBytes(
       TaskXml(schedule, program, win32::KnownFolder(FOLDERID_Profile), TodayBoundary()));
   if (error || !WriteWholeFile(definition, Bytes(bytes.begin(), bytes.end()))) {
-    return {Status::kFailed, "cannot write " + Utf8OfPath(definition)};
+    return {Status::kFailed, "cannot write " + Utf8OfPath(definition), {}};
   }
   InstallResult created =
       Schtasks({"/Create", "/XML", Utf8OfPath(definition), "/TN", std::string(kTaskName), "/F"});
@@ -66,7 +66,7 @@ InstallResult RemoveSchedule() {
   const std::filesystem::path definition = DefinitionFile();
   std::error_code error;
   if (definition.empty() || !std::filesystem::exists(definition, error)) {
-    return {Status::kDone, {}};
+    return {Status::kDone, {}, {}};
   }
   InstallResult deleted = Schtasks({"/Delete", "/TN", std::string(kTaskName), "/F"});
   std::filesystem::remove(definition, error);
@@ -86,6 +86,13 @@ std::optional<Schedule> InstalledSchedule() {
     if (bytes[i + 1] == 0) text += bytes[i];
   }
   return ScheduleOfInstalledText(text);
+}
+
+std::filesystem::path ScheduledProgram() {
+  wchar_t path[MAX_PATH * 4] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  if (length == 0 || length >= MAX_PATH * 4) return {};
+  return std::filesystem::path(path).parent_path() / L"singrove-tool.exe";
 }
 
 std::optional<bool> RunsWhileLoggedOut() {
