@@ -6,6 +6,7 @@
 #include "follow/FollowList.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/Folders.h"
 #include "platform/files/ReplacementFile.h"
 
 namespace singrove::follow {

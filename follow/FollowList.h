@@ -47,14 +47,6 @@ std::string FollowListText(const FollowList& list);
 // True for a uid the service can have: one or more digits and "-".
 bool IsUid(std::string_view uid);
 
-// The folder as the list stores it: absolute (against the current folder), without "." and ".."
-// and without a trailing separator.
-std::filesystem::path AbsoluteFolder(const std::filesystem::path& dir);
-
-// True when two folders are one on the disk, however they are spelled: through symbolic links,
-// "..", a trailing separator or a relative path.
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
-
 // A change of one singer: what follow names; what it leaves out stays as it is (or the defaults,
 // for a singer not followed yet).
 struct FollowChange {

@@ -44,7 +44,7 @@ singrove_library(files
   SOURCES files/win32/DesktopFolderWindows.cpp files/win32/MusicFolderWindows.cpp
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
           files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
-          files/win32/FileLockWindows.cpp files/LockText.cpp
+          files/win32/FileLockWindows.cpp files/LockText.cpp files/Folders.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 

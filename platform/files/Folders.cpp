@@ -1,15 +1,17 @@
+#include "platform/files/Folders.h"
+
 #include <system_error>
 
-#include "follow/FollowList.h"
+#include "platform/files/NameRules.h"
 
-namespace singrove::follow {
+namespace singrove {
 namespace {
 
 // The folder with its links resolved as far as it exists; the absolute folder when it cannot.
 std::filesystem::path ResolvedFolder(const std::filesystem::path& dir) {
   const std::filesystem::path absolute = AbsoluteFolder(dir);
   std::error_code error;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
   return error ? absolute : AbsoluteFolder(resolved);
 }
 
@@ -27,7 +29,7 @@ std::filesystem::path AbsoluteFolder(const std::filesystem::path& dir) {
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   if (std::filesystem::equivalent(a, b, error) && !error) return true;
-  return ResolvedFolder(a) == ResolvedFolder(b);
+  return ComparablePath(ResolvedFolder(a)) == ComparablePath(ResolvedFolder(b));
 }
 
-}  // namespace singrove::follow
+}  // namespace singrove
