@@ -192,10 +192,10 @@ TEST(ScheduleFiles, SystemdAcceptsTheUnitsAsWritten) {
   for (const Schedule& schedule : {Daily(8, 30), Every(6), Every(168)}) {
     std::ofstream(units / kTimerUnitName) << TimerUnitText(schedule);
     std::ofstream(units / kServiceUnitName) << ServiceUnitText(program);
-    EXPECT_EQ(ShellRun("XDG_RUNTIME_DIR=" + Quoted(runtime) +
-                  " XDG_CONFIG_HOME=" + Quoted(folder.Path() / "config") +
-                  " systemd-analyze --user verify " + Quoted(units / kTimerUnitName) + " " +
-                  Quoted(units / kServiceUnitName) + " 2>" + Quoted(folder.Path() / "verify.txt")),
+    EXPECT_EQ(ShellRun("XDG_RUNTIME_DIR=" + Quoted(runtime) + " XDG_CONFIG_HOME=" +
+                       Quoted(folder.Path() / "config") + " systemd-analyze --user verify " +
+                       Quoted(units / kTimerUnitName) + " " + Quoted(units / kServiceUnitName) +
+                       " 2>" + Quoted(folder.Path() / "verify.txt")),
               0)
         << ScheduleText(schedule) << ": " << test::ReadFile(folder.Path() / "verify.txt");
     // It exits 0 after a line it could not parse too, and says so.
