@@ -6,6 +6,8 @@
 #include "cli/ArchiveCommand.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/FollowCommands.h"
+#include "cli/ScheduleCommand.h"
 #include "cli/TerminalText.h"
 #include "cli/Usage.h"
 
@@ -17,6 +19,19 @@ int RunCommand(std::span<const std::string> arguments, std::ostream& out, std::o
   // The archive runs on the archive engine, not on the window's flows: its arguments are its own.
   if (!arguments.empty() && arguments.front() == "archive") {
     return RunArchiveCommand(arguments.subspan(1), out, err, options.errIsTerminal);
+  }
+  // The follow list's commands read and change the list, not the service.
+  if (!arguments.empty() && arguments.front() == "follow") {
+    return RunFollowCommand(arguments.subspan(1), out, err);
+  }
+  if (!arguments.empty() && arguments.front() == "unfollow") {
+    return RunUnfollowCommand(arguments.subspan(1), out, err);
+  }
+  if (!arguments.empty() && arguments.front() == "following") {
+    return RunFollowingCommand(arguments.subspan(1), out, err);
+  }
+  if (!arguments.empty() && arguments.front() == "schedule") {
+    return RunScheduleCommand(arguments.subspan(1), out, err);
   }
   const ParsedArguments parsed = ParseArguments(arguments);
   const Invocation& invocation = parsed.invocation;

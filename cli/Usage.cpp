@@ -15,6 +15,11 @@ Commands:
   resolve URL          print the title and the play address of a song page
   save URL [-o FILE]   save the audio of a song page
   archive UID DIR      keep a copy of every recording of the user in DIR (see archive --help)
+  follow UID [DIR]     follow the user: add it to the follow list, or change its settings
+  unfollow UID         stop following the user
+  following            list the followed users and their last sync
+  schedule daily HH:MM | every N | off
+                       run the sync of the followed users on a schedule (see schedule --help)
 
 Options:
   -h, --help           show this help; after a command, the command's help
@@ -88,6 +93,10 @@ std::string ShortUsage() {
          "       singrove resolve [--json] URL\n"
          "       singrove save [-o FILE] URL\n"
          "       singrove archive [OPTIONS] UID DIR\n"
+         "       singrove follow [--jobs N] [--no-tags|--tags] UID [DIR]\n"
+         "       singrove unfollow UID\n"
+         "       singrove following [--json]\n"
+         "       singrove schedule [daily HH:MM | every N | off]\n"
          "       singrove --help | --version\n";
 }
 

@@ -45,7 +45,8 @@ target_link_libraries(singrove_request PRIVATE singrove_http)
 singrove_library(files
   SOURCES files/win32/DesktopFolderWindows.cpp files/win32/MusicFolderWindows.cpp
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
-          files/win32/DurableFileWindows.cpp
+          files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
+          files/win32/FileLockWindows.cpp files/LockText.cpp files/Folders.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
@@ -79,3 +80,9 @@ target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)
 # Tags in saved .m4a files, on that TagLib; digests on the system's BCrypt.
 singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib)
 singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt)
+
+# When scheduled syncs run, and the Task Scheduler task that runs them, registered with schtasks.
+singrove_library(schedule
+  SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp schedule/win32/RunProgramWindows.cpp
+          schedule/win32/TaskInstaller.cpp
+  DEPS singrove::files shell32 ole32)

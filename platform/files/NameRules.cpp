@@ -12,4 +12,8 @@ std::string SystemSafeStem(std::string stem) {
   return stem;
 }
 
+std::string ComparablePath(const std::filesystem::path& path) {
+  return path.native();
+}
+
 }  // namespace singrove

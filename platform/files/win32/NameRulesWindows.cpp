@@ -7,6 +7,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/codepage/Utf8Text.h"
+#include "platform/files/FileNames.h"
 #include "platform/files/NameRules.h"
 
 namespace singrove {
@@ -55,6 +57,10 @@ std::string SystemSafeStem(std::string stem) {
   const std::size_t dot = std::min(stem.find('.'), stem.size());
   if (IsDeviceName(std::string_view(stem).substr(0, dot))) stem.insert(dot, "_");
   return stem;
+}
+
+std::string ComparablePath(const std::filesystem::path& path) {
+  return FoldCase(Utf8OfPath(path));
 }
 
 }  // namespace singrove
