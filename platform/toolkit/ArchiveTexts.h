@@ -10,6 +10,25 @@ namespace singrove {
 // The archive window's words in UTF-8, the same in every toolkit: each window shows these and
 // keeps no text of its own for what the program tells it.
 
+// The words on the window's own controls.
+struct ArchiveWords {
+  const char* folder = "文件夹：";
+  const char* chooseFolder = "选择…";
+  const char* chooseFolderTitle = "选择保存的文件夹";
+  const char* openFolder = "打开文件夹";
+  const char* jobs = "同时下载：";
+  const char* tags = "写入标签（歌名和页面地址）";
+  const char* filter = "筛选歌名：";
+  const char* table = "作品";
+  const char* overallBar = "总进度";
+  const char* start = "开始";
+  const char* pause = "暂停";
+  const char* resume = "继续";
+  const char* stop = "停止";
+  const char* retry = "重试所选";
+};
+inline constexpr ArchiveWords kArchiveWords{};
+
 // "512 字节", "1.5 KB", "256.0 MB": powers of 1024, one decimal.
 std::string ArchiveSizeText(std::uint64_t bytes);
 // What the status column says of the row: "排队中", "下载中 45%", "已保存", "失败：reason"...

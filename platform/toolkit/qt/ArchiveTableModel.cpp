@@ -1,17 +1,9 @@
 #include "platform/toolkit/qt/ArchiveTableModel.h"
 
-#include <algorithm>
-
 #include "platform/toolkit/ArchiveTexts.h"
+#include "platform/toolkit/qt/QtText.h"
 
 namespace singrove {
-namespace {
-
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 int ArchiveTableModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(table_.Size());
@@ -22,11 +14,11 @@ int ArchiveTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString ArchiveTableModel::SizeText(std::uint64_t bytes) {
-  return Utf8(ArchiveSizeText(bytes));
+  return Utf8ToQString(ArchiveSizeText(bytes));
 }
 
 QString ArchiveTableModel::StatusText(const ArchiveRow& row) {
-  return Utf8(ArchiveStatusText(row));
+  return Utf8ToQString(ArchiveStatusText(row));
 }
 
 QVariant ArchiveTableModel::data(const QModelIndex& index, int role) const {
@@ -36,7 +28,7 @@ QVariant ArchiveTableModel::data(const QModelIndex& index, int role) const {
   const ArchiveRow& row = Row(index.row());
   const int column = index.column();
   if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-    return Utf8(ArchiveCellText(row, column));
+    return Utf8ToQString(ArchiveCellText(row, column));
   }
   if (column == kArchiveStatus) {
     if (role == Qt::AccessibleDescriptionRole) return StatusText(row);

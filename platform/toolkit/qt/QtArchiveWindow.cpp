@@ -23,15 +23,12 @@
 #include "platform/toolkit/qt/ArchiveStatusDelegate.h"
 #include "platform/toolkit/qt/ArchiveTableModel.h"
 #include "platform/toolkit/qt/FlatProgress.h"
+#include "platform/toolkit/qt/QtText.h"
 
 namespace singrove {
 namespace {
 
 constexpr int kTickMilliseconds = 100;
-
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 template <typename T>
 T* Named(T* widget, const char* objectName, const char* accessibleName,
@@ -51,7 +48,7 @@ QtArchiveWindow::QtArchiveWindow(const std::string& uid, const ArchiveJobs& jobs
   setAttribute(Qt::WA_DeleteOnClose);
   // The program ends with the main window; this one does not keep it running.
   setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(Utf8(ArchiveTitleText(uid)));
+  setWindowTitle(Utf8ToQString(ArchiveTitleText(uid)));
   setAccessibleName(windowTitle());
   Build(jobs);
   SetFolder(ArchivePathText(DefaultArchiveFolder(uid)));
@@ -72,30 +69,30 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
   heading_ = Named(new QLabel(this), "heading", "用户");
   heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  auto* folderLabel = new QLabel(QStringLiteral("文件夹："), this);
+  auto* folderLabel = new QLabel(Utf8ToQString(kArchiveWords.folder), this);
   folder_ = Named(new QLineEdit(this), "folder", "保存的文件夹", "作品保存到这个文件夹");
   folderLabel->setBuddy(folder_);
-  chooseFolder_ =
-      Named(new QPushButton(QStringLiteral("选择…"), this), "chooseFolder", "选择文件夹");
-  openFolder_ = Named(new QPushButton(QStringLiteral("打开文件夹"), this), "openFolder",
-                      "打开文件夹", "在文件管理器中打开保存的文件夹");
+  chooseFolder_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.chooseFolder), this),
+                        "chooseFolder", "选择文件夹");
+  openFolder_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.openFolder), this), "openFolder",
+                      kArchiveWords.openFolder, "在文件管理器中打开保存的文件夹");
   auto* folderRow = new QHBoxLayout;
   folderRow->addWidget(folderLabel);
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(chooseFolder_);
   folderRow->addWidget(openFolder_);
 
-  auto* jobsLabel = new QLabel(QStringLiteral("同时下载："), this);
+  auto* jobsLabel = new QLabel(Utf8ToQString(kArchiveWords.jobs), this);
   const std::string jobsRange =
       "同时下载几首，" + std::to_string(jobs.fewest) + " 到 " + std::to_string(jobs.most);
   jobs_ = Named(new QSpinBox(this), "jobs", "同时下载数", jobsRange.c_str());
   jobs_->setRange(jobs.fewest, jobs.most);
   jobs_->setValue(jobs.proposed);
   jobsLabel->setBuddy(jobs_);
-  tags_ = Named(new QCheckBox(QStringLiteral("写入标签（歌名和页面地址）"), this), "tags",
-                "写入标签", "在保存的文件中写入歌名和歌曲页面地址");
+  tags_ = Named(new QCheckBox(Utf8ToQString(kArchiveWords.tags), this), "tags", "写入标签",
+                "在保存的文件中写入歌名和歌曲页面地址");
   tags_->setChecked(true);
-  auto* filterLabel = new QLabel(QStringLiteral("筛选歌名："), this);
+  auto* filterLabel = new QLabel(Utf8ToQString(kArchiveWords.filter), this);
   filter_ = Named(new QLineEdit(this), "filter", "按歌名筛选", "只显示歌名含有这段文字的作品");
   filter_->setClearButtonEnabled(true);
   filterLabel->setBuddy(filter_);
@@ -110,7 +107,8 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
 
   model_ = new ArchiveTableModel(this);
   proxy_ = new ArchiveTableProxy(model_, this);
-  table_ = Named(new QTableView(this), "table", "作品", "每首作品的歌名、留言、收听、大小和状态");
+  table_ = Named(new QTableView(this), "table", kArchiveWords.table,
+                 "每首作品的歌名、留言、收听、大小和状态");
   table_->setModel(proxy_);
   table_->setItemDelegateForColumn(kArchiveStatus, new ArchiveStatusDelegate(table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -133,17 +131,19 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
 
-  overallBar_ = Named(new FlatProgressBar(this), "overallBar", "总进度");
+  overallBar_ = Named(new FlatProgressBar(this), "overallBar", kArchiveWords.overallBar);
   overallText_ = Named(new QLabel(this), "overallText", "进度");
 
-  start_ = Named(new QPushButton(QStringLiteral("开始"), this), "start", "开始");
-  pause_ = Named(new QPushButton(QStringLiteral("暂停"), this), "pause", "暂停",
-                 "正在下载的停下并保留已下载的部分，不再开始新的");
-  resume_ = Named(new QPushButton(QStringLiteral("继续"), this), "resume", "继续");
-  stop_ = Named(new QPushButton(QStringLiteral("停止"), this), "stop", "停止",
-                "结束这次保存；未完成的下载保留，下次继续");
-  retry_ = Named(new QPushButton(QStringLiteral("重试所选"), this), "retry", "重试所选",
-                 "再次下载所选的失败作品");
+  start_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.start), this), "start",
+                 kArchiveWords.start);
+  pause_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.pause), this), "pause",
+                 kArchiveWords.pause, "正在下载的停下并保留已下载的部分，不再开始新的");
+  resume_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.resume), this), "resume",
+                  kArchiveWords.resume);
+  stop_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.stop), this), "stop",
+                kArchiveWords.stop, "结束这次保存；未完成的下载保留，下次继续");
+  retry_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.retry), this), "retry",
+                 kArchiveWords.retry, "再次下载所选的失败作品");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* button : {start_, pause_, resume_, stop_}) buttons->addWidget(button);
   buttons->addStretch(1);
@@ -184,7 +184,7 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
 }
 
 void QtArchiveWindow::SetHeading(const std::string& uid, const std::string& profileTitle) {
-  const QString heading = Utf8(ArchiveHeadingText(uid, profileTitle));
+  const QString heading = Utf8ToQString(ArchiveHeadingText(uid, profileTitle));
   heading_->setText(heading);
   heading_->setAccessibleName(heading);
 }
@@ -194,7 +194,7 @@ std::string QtArchiveWindow::Folder() const {
 }
 
 void QtArchiveWindow::SetFolder(const std::string& folder) {
-  folder_->setText(Utf8(folder));
+  folder_->setText(Utf8ToQString(folder));
 }
 
 void QtArchiveWindow::AddRows(const std::vector<ArchiveRow>& rows) {
@@ -214,7 +214,7 @@ void QtArchiveWindow::ClearRows() {
 void QtArchiveWindow::SetOverall(const ArchiveOverall& overall) {
   overallBar_->Show(static_cast<int>(overall.done),
                     static_cast<int>(std::max<std::size_t>(overall.total, 1)));
-  const QString text = Utf8(ArchiveOverallText(overall));
+  const QString text = Utf8ToQString(ArchiveOverallText(overall));
   overallText_->setText(text);
   overallBar_->setAccessibleDescription(text);
 }
@@ -232,12 +232,12 @@ void QtArchiveWindow::SetPhase(ArchivePhase phase) {
 }
 
 void QtArchiveWindow::SetSummary(const std::string& summary) {
-  summary_->setText(Utf8(summary));
+  summary_->setText(Utf8ToQString(summary));
   summary_->setAccessibleDescription(summary_->text());
 }
 
 bool QtArchiveWindow::Ask(const std::string& question) {
-  return QMessageBox::question(this, windowTitle(), Utf8(question),
+  return QMessageBox::question(this, windowTitle(), Utf8ToQString(question),
                                QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
@@ -267,7 +267,7 @@ void QtArchiveWindow::closeEvent(QCloseEvent* event) {
 }
 
 void QtArchiveWindow::ChooseFolder() {
-  QFileDialog dialog(this, QStringLiteral("选择保存的文件夹"), folder_->text());
+  QFileDialog dialog(this, Utf8ToQString(kArchiveWords.chooseFolderTitle), folder_->text());
   dialog.setObjectName(QStringLiteral("folderDialog"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -283,7 +283,7 @@ void QtArchiveWindow::OpenFolder() {
     SetSummary(ArchiveFolderUnopenedText(folder));
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8(ArchivePathText(*shown))));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8ToQString(ArchivePathText(*shown))));
 }
 
 void QtArchiveWindow::Start() {

@@ -161,30 +161,29 @@ bool Win32ArchiveWindow::Create(const std::string& uid) {
   constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
   MakeControl(kHeading, L"STATIC", L"", kLabel);
-  MakeControl(kFolderLabel, L"STATIC", Wide("文件夹："), kLabel);
+  MakeControl(kFolderLabel, L"STATIC", Wide(kArchiveWords.folder), kLabel);
   MakeControl(kFolder, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-  MakeControl(kChooseFolder, L"BUTTON", Wide("选择…"), kButton);
-  MakeControl(kOpenFolder, L"BUTTON", Wide("打开文件夹"), kButton);
-  MakeControl(kJobsLabel, L"STATIC", Wide("同时下载："), kLabel);
+  MakeControl(kChooseFolder, L"BUTTON", Wide(kArchiveWords.chooseFolder), kButton);
+  MakeControl(kOpenFolder, L"BUTTON", Wide(kArchiveWords.openFolder), kButton);
+  MakeControl(kJobsLabel, L"STATIC", Wide(kArchiveWords.jobs), kLabel);
   MakeControl(kJobs, L"EDIT", L"", WS_TABSTOP | ES_NUMBER | ES_RIGHT, WS_EX_CLIENTEDGE);
   HWND spin = MakeControl(kJobsSpin, UPDOWN_CLASSW, L"",
                           UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS);
   SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(window_, kJobs)), 0);
   SendMessageW(spin, UDM_SETRANGE32, jobs_.fewest, jobs_.most);
   SendMessageW(spin, UDM_SETPOS32, 0, jobs_.proposed);
-  HWND tags = MakeControl(kTags, L"BUTTON", Wide("写入标签（歌名和页面地址）"),
-                          WS_TABSTOP | BS_AUTOCHECKBOX);
+  HWND tags = MakeControl(kTags, L"BUTTON", Wide(kArchiveWords.tags), WS_TABSTOP | BS_AUTOCHECKBOX);
   SendMessageW(tags, BM_SETCHECK, BST_CHECKED, 0);
-  MakeControl(kFilterLabel, L"STATIC", Wide("筛选歌名："), kLabel);
+  MakeControl(kFilterLabel, L"STATIC", Wide(kArchiveWords.filter), kLabel);
   MakeControl(kFilter, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
   MakeTable();
-  MakeControl(kOverallBar, PROGRESS_CLASSW, Wide("总进度"), 0);
+  MakeControl(kOverallBar, PROGRESS_CLASSW, Wide(kArchiveWords.overallBar), 0);
   MakeControl(kOverallText, L"STATIC", L"", kLabel);
-  MakeControl(kStart, L"BUTTON", Wide("开始"), kButton);
-  MakeControl(kPause, L"BUTTON", Wide("暂停"), kButton);
-  MakeControl(kResume, L"BUTTON", Wide("继续"), kButton);
-  MakeControl(kStop, L"BUTTON", Wide("停止"), kButton);
-  MakeControl(kRetry, L"BUTTON", Wide("重试所选"), kButton);
+  MakeControl(kStart, L"BUTTON", Wide(kArchiveWords.start), kButton);
+  MakeControl(kPause, L"BUTTON", Wide(kArchiveWords.pause), kButton);
+  MakeControl(kResume, L"BUTTON", Wide(kArchiveWords.resume), kButton);
+  MakeControl(kStop, L"BUTTON", Wide(kArchiveWords.stop), kButton);
+  MakeControl(kRetry, L"BUTTON", Wide(kArchiveWords.retry), kButton);
   MakeControl(kSummary, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
 
   SetFolder(ArchivePathText(DefaultArchiveFolder(uid)));
@@ -217,7 +216,7 @@ void Win32ArchiveWindow::MakeTable() {
   // thousands of rows costs nothing to fill or to change. Its window text is its name for screen
   // readers.
   HWND table =
-      MakeControl(kTable, WC_LISTVIEWW, Wide("作品"),
+      MakeControl(kTable, WC_LISTVIEWW, Wide(kArchiveWords.table),
                   WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                   WS_EX_CLIENTEDGE);
   if (table == nullptr) return;
@@ -439,8 +438,8 @@ void Win32ArchiveWindow::Start() {
 }
 
 void Win32ArchiveWindow::ChooseFolder() {
-  const std::wstring chosen =
-      PickFolder(window_, TextOf(GetDlgItem(window_, kFolder)), Wide("选择保存的文件夹"));
+  const std::wstring chosen = PickFolder(window_, TextOf(GetDlgItem(window_, kFolder)),
+                                         Wide(kArchiveWords.chooseFolderTitle));
   if (!chosen.empty()) SetWindowTextW(GetDlgItem(window_, kFolder), chosen.c_str());
 }
 
