@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/toolkit/ArchiveTexts.h"
+
 namespace singrove {
 
 ArchiveControlStates ArchiveControlsIn(ArchivePhase phase) {
@@ -23,13 +25,15 @@ std::string ArchivePathText(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-std::optional<std::filesystem::path> ArchiveFolderToOpen(std::string_view folder) {
-  if (folder.empty()) return std::nullopt;
+std::optional<std::filesystem::path> ArchiveFolderToShow(ArchiveWindow& window) {
+  const std::string folder = window.Folder();
   std::error_code error;
   const std::filesystem::path whole = std::filesystem::absolute(ArchivePathOf(folder), error);
-  if (error) return std::nullopt;
-  std::filesystem::create_directories(whole, error);
-  if (error || !std::filesystem::is_directory(whole, error)) return std::nullopt;
+  if (!folder.empty() && !error) std::filesystem::create_directories(whole, error);
+  if (folder.empty() || error || !std::filesystem::is_directory(whole, error)) {
+    window.SetSummary(ArchiveFolderUnopenedText(folder));
+    return std::nullopt;
+  }
   return whole;
 }
 

@@ -26,11 +26,11 @@ ArchiveControlStates ArchiveControlsIn(ArchivePhase phase);
 std::filesystem::path ArchivePathOf(std::string_view utf8);
 std::string ArchivePathText(const std::filesystem::path& path);
 
-// The folder to show for the window's folder text, as a whole path: made first, with the folders
-// above it, when it is not there yet (a file manager asked for a missing folder only shows an
-// error, and the archive would make it anyway); nullopt when the text is empty or the folder
-// cannot be made.
-std::optional<std::filesystem::path> ArchiveFolderToOpen(std::string_view folder);
+// The folder to show for the window's folder, as a whole path: made first, with the folders above
+// it, when it is not there yet (a file manager asked for a missing folder only shows an error, and
+// the archive would make it anyway). Nothing when the folder is empty or cannot be made; the
+// window's summary then says so.
+std::optional<std::filesystem::path> ArchiveFolderToShow(ArchiveWindow& window);
 
 // The number typed into the jobs box held to the range; the proposed number when the box holds
 // no number.

@@ -26,7 +26,6 @@ namespace singrove {
 namespace {
 
 namespace fs = std::filesystem;
-using test::AudioServer;
 using test::FakeRecording;
 
 constexpr auto kLongWait = std::chrono::seconds(60);  // a bound on a wait, never a measure
@@ -97,14 +96,14 @@ class ArchiveControllerTest : public ::testing::Test {
     return TickUntil(
         window, [&] { return AnyRowStartsWith(window, "下载中") && PartialsIn(fixture_.Dir()); });
   }
-  // Audio that arrives slowly enough to be caught downloading.
-  void ServeSlowly(const std::vector<FakeRecording>& recordings) {
-    for (const FakeRecording& recording : recordings) {
-      auto server = std::make_shared<AudioServer>(recording.audio);
-      server->piece = 1000;
-      server->gap = std::chrono::milliseconds(50);
-      fixture_.ServeAudio(recording.shareId, server);
-    }
+  // Opens the window for uid and starts it on count recordings that arrive slowly, until one
+  // of them is caught downloading with bytes in its partial file.
+  HeadlessArchiveWindow* StartSlowly(int count) {
+    const std::vector<FakeRecording> recordings = test::Songs(count, 40000);
+    fixture_.PutUser("10037", recordings);
+    fixture_.ServeSlowly(recordings, 1000, std::chrono::milliseconds(50));
+    HeadlessArchiveWindow* window = Start("10037", fixture_.Dir());
+    return window != nullptr && Downloading(*window) ? window : nullptr;
   }
   std::size_t AudioRequests() const { return fixture_.RequestsTo("/audio/").size(); }
 
@@ -161,25 +160,20 @@ TEST_F(ArchiveControllerTest, SavesEveryRecordingThenFindsThemAllPresent) {
 }
 
 TEST_F(ArchiveControllerTest, RefusesAStartWithoutAFolderOrIntoAFolderInUse) {
-  const std::vector<FakeRecording> recordings = test::Songs(3, 40000);
-  fixture_.PutUser("10037", recordings);
   fixture_.PutUser("10038", test::Songs(2));
-  HeadlessArchiveWindow* first = Open("10037");
-  ASSERT_NE(first, nullptr);
-  first->SetFolder("");
-  ASSERT_TRUE(first->Start());
-  EXPECT_EQ(first->Summary(), "请先选择保存的文件夹");
-  EXPECT_EQ(first->Phase(), ArchivePhase::kReady);
+  HeadlessArchiveWindow* other = Open("10038");
+  ASSERT_NE(other, nullptr);
+  other->SetFolder("");
+  ASSERT_TRUE(other->Start());
+  EXPECT_EQ(other->Summary(), "请先选择保存的文件夹");
+  EXPECT_EQ(other->Phase(), ArchivePhase::kReady);
 
-  ServeSlowly(recordings);
-  first->SetFolder(ArchivePathText(fixture_.Dir()));
-  ASSERT_TRUE(first->Start());
-  ASSERT_TRUE(TickUntil(*first, [&] { return AnyRowStartsWith(*first, "下载中"); }));
-  HeadlessArchiveWindow* second = Start("10038", fixture_.Dir());
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->Summary(), "另一个存档正在保存到这个文件夹，不能同时开始");
-  EXPECT_EQ(second->Phase(), ArchivePhase::kReady);
-  EXPECT_EQ(second->Table().Size(), 0u);
+  ASSERT_NE(StartSlowly(3), nullptr);
+  other->SetFolder(ArchivePathText(fixture_.Dir()));
+  ASSERT_TRUE(other->Start());
+  EXPECT_EQ(other->Summary(), "另一个存档正在保存到这个文件夹，不能同时开始");
+  EXPECT_EQ(other->Phase(), ArchivePhase::kReady);
+  EXPECT_EQ(other->Table().Size(), 0u);
 }
 
 TEST_F(ArchiveControllerTest, RetriesOnlyAFailedRowAndGoesOnFromTheEnd) {
@@ -203,12 +197,8 @@ TEST_F(ArchiveControllerTest, RetriesOnlyAFailedRowAndGoesOnFromTheEnd) {
 }
 
 TEST_F(ArchiveControllerTest, PausesResumesAndStopsKeepingThePartials) {
-  const std::vector<FakeRecording> recordings = test::Songs(4, 40000);
-  fixture_.PutUser("10037", recordings);
-  ServeSlowly(recordings);
-  HeadlessArchiveWindow* window = Start("10037", fixture_.Dir());
+  HeadlessArchiveWindow* window = StartSlowly(4);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(Downloading(*window));
   EXPECT_FALSE(window->Resume());
   ASSERT_TRUE(window->Pause());
   EXPECT_EQ(window->Phase(), ArchivePhase::kPaused);
@@ -229,12 +219,8 @@ TEST_F(ArchiveControllerTest, PausesResumesAndStopsKeepingThePartials) {
 }
 
 TEST_F(ArchiveControllerTest, ClosingDuringARunAsksFirstAndAClosedWindowIsLeftAlone) {
-  const std::vector<FakeRecording> recordings = test::Songs(4, 40000);
-  fixture_.PutUser("10037", recordings);
-  ServeSlowly(recordings);
-  HeadlessArchiveWindow* window = Start("10037", fixture_.Dir());
+  HeadlessArchiveWindow* window = StartSlowly(4);
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(Downloading(*window));
 
   EXPECT_FALSE(window->RequestClose());
   ASSERT_EQ(window->Questions().size(), 1u);

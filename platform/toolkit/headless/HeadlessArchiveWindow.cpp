@@ -107,13 +107,9 @@ bool HeadlessArchiveWindow::Retry(std::size_t row) {
 
 bool HeadlessArchiveWindow::OpenFolder() {
   if (Open() == nullptr) return false;
-  const std::optional<std::filesystem::path> shown = ArchiveFolderToOpen(folder_);
-  if (!shown) {
-    SetSummary(ArchiveFolderUnopenedText(folder_));
-    return false;
-  }
-  foldersShown_.push_back(*shown);
-  return true;
+  const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
+  if (shown) foldersShown_.push_back(*shown);
+  return shown.has_value();
 }
 
 bool HeadlessArchiveWindow::RequestClose() {

@@ -277,13 +277,8 @@ void QtArchiveWindow::ChooseFolder() {
 }
 
 void QtArchiveWindow::OpenFolder() {
-  const std::string folder = Folder();
-  const std::optional<std::filesystem::path> shown = ArchiveFolderToOpen(folder);
-  if (!shown) {
-    SetSummary(ArchiveFolderUnopenedText(folder));
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Utf8ToQString(ArchivePathText(*shown))));
+  const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
+  if (shown) QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(*shown)));
 }
 
 void QtArchiveWindow::Start() {

@@ -444,13 +444,8 @@ void Win32ArchiveWindow::ChooseFolder() {
 }
 
 void Win32ArchiveWindow::OpenFolder() {
-  const std::string folder = Folder();
-  const std::optional<std::filesystem::path> shown = ArchiveFolderToOpen(folder);
-  if (!shown) {
-    SetSummary(ArchiveFolderUnopenedText(folder));
-    return;
-  }
-  ShellExecuteW(window_, L"open", shown->wstring().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
+  if (shown) ShellExecuteW(window_, L"open", shown->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void Win32ArchiveWindow::RetrySelected() {
