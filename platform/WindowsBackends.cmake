@@ -44,6 +44,7 @@ target_link_libraries(singrove_request PRIVATE singrove_http)
 
 singrove_library(files
   SOURCES files/win32/DesktopFolderWindows.cpp files/win32/MusicFolderWindows.cpp
+          files/DefaultArchiveFolder.cpp
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
           files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
           files/win32/FileLockWindows.cpp files/LockText.cpp files/Folders.cpp
@@ -55,11 +56,12 @@ singrove_library(terminal
   DEPS singrove::codepage shell32)
 
 singrove_library(toolkit
-  SOURCES toolkit/Toolkit.cpp toolkit/ArchiveTexts.cpp
-  DEPS singrove::events singrove::files singrove::text)
+  SOURCES toolkit/Toolkit.cpp toolkit/ArchiveTexts.cpp toolkit/ArchiveTable.cpp
+          toolkit/ArchiveControls.cpp
+  DEPS singrove::events singrove::files singrove::text singrove::codepage)
 
 singrove_library(toolkit_headless
-  SOURCES toolkit/headless/HeadlessToolkit.cpp
+  SOURCES toolkit/headless/HeadlessToolkit.cpp toolkit/headless/HeadlessArchiveWindow.cpp
   DEPS singrove::toolkit)
 
 singrove_library(toolkit_win32

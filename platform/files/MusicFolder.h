@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace singrove {
 
@@ -9,5 +10,9 @@ namespace singrove {
 // folder itself (on Windows: the known Music folder, else the profile folder); empty when none
 // of them exists.
 std::filesystem::path MusicFolder();
+
+// The folder an archive of uid (UTF-8) starts with: uid in the music folder, which is the home
+// (profile) folder where there is no music folder; always a whole path, never a relative one.
+std::filesystem::path DefaultArchiveFolder(std::string_view uid);
 
 }  // namespace singrove

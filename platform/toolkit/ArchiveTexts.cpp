@@ -8,9 +8,9 @@
 namespace singrove {
 
 std::string ArchiveSizeText(std::uint64_t bytes) {
-  static constexpr std::array<const char*, 6> kUnits = {"kB", "MB", "GB", "TB", "PB", "EB"};
+  static constexpr std::array<const char*, 6> kUnits = {"KB", "MB", "GB", "TB", "PB", "EB"};
   const int power = bytes == 0 ? 0 : (63 - std::countl_zero(bytes)) / 10;
-  if (power == 0) return std::to_string(bytes) + " bytes";
+  if (power == 0) return std::to_string(bytes) + " 字节";
   char number[32];
   std::snprintf(number, sizeof number, "%.1f",
                 static_cast<double>(bytes) / static_cast<double>(std::uint64_t{1} << (10 * power)));
@@ -71,6 +71,20 @@ std::string ArchiveOverallText(const ArchiveOverall& overall) {
   }
   if (overall.secondsLeft) text += "　剩余 " + ArchiveDurationText(*overall.secondsLeft);
   return text;
+}
+
+std::string ArchiveTitleText(const std::string& uid) {
+  return "全部保存 - " + uid;
+}
+
+std::string ArchiveHeadingText(const std::string& uid, const std::string& profileTitle) {
+  std::string heading = "Singroveuid：" + uid;
+  if (!profileTitle.empty()) heading += "　" + profileTitle;
+  return heading;
+}
+
+std::string ArchiveFolderUnopenedText(const std::string& folder) {
+  return "不能打开文件夹：" + folder;
 }
 
 }  // namespace singrove

@@ -49,10 +49,18 @@ struct ArchiveOverall {
 // What the run is doing; the window enables its buttons after it.
 enum class ArchivePhase { kReady, kRunning, kPaused, kEnded };
 
+// How many downloads may run at once, as the archive engine allows them, and how many the window
+// proposes.
+struct ArchiveJobs {
+  int fewest = 0;
+  int most = 0;
+  int proposed = 0;
+};
+
 // What the user chose before pressing start.
 struct ArchiveChoices {
   std::string folder;
-  int jobs = 3;
+  int jobs = 0;  // within the window's ArchiveJobs
   bool tags = true;
 };
 

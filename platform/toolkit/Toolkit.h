@@ -66,12 +66,14 @@ class Toolkit {
   // typing into edit boxes still works.
   virtual void SetBusy(bool busy) = 0;
 
-  // Opens an archive window (not modal) for the user id; its folder starts as a folder named
-  // after the user id in the user's music folder (the home folder when there is none). events is
-  // told what the user does until OnClosed. The window stays the toolkit's; null when the toolkit
-  // has none.
-  virtual ArchiveWindow* OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) {
+  // Opens an archive window (not modal) for the user id; its folder starts as DefaultArchiveFolder
+  // (platform/files) of the user id, its number of downloads at once as jobs proposes, within
+  // jobs' range. events is told what the user does until OnClosed. The window stays the
+  // toolkit's; null when the toolkit has none.
+  virtual ArchiveWindow* OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
+                                           ArchiveWindowEvents* events) {
     static_cast<void>(uid);
+    static_cast<void>(jobs);
     static_cast<void>(events);
     return nullptr;
   }

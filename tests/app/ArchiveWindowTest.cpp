@@ -30,7 +30,6 @@ namespace singrove {
 namespace {
 
 namespace fs = std::filesystem;
-using test::AudioServer;
 using test::FakeRecording;
 
 constexpr int kLongWait = 60000;  // a bound on a wait that ends much sooner, never a measure
@@ -128,18 +127,11 @@ class ArchiveWindowTest : public ::testing::Test {
   }
   // Audio that arrives slowly enough to be caught downloading.
   void ServeSlowly(const std::vector<FakeRecording>& recordings) {
-    for (const FakeRecording& recording : recordings) {
-      auto server = std::make_shared<AudioServer>(recording.audio);
-      server->piece = 1000;
-      server->gap = std::chrono::milliseconds(50);
-      fixture_.ServeAudio(recording.shareId, server);
-      slow_.push_back(server);
-    }
+    fixture_.ServeSlowly(recordings, 1000, std::chrono::milliseconds(50));
   }
 
   std::optional<std::string> savedHome_;
   test::ArchiveFixture fixture_;
-  std::vector<std::shared_ptr<AudioServer>> slow_;
   QtToolkit qt_;
 };
 

@@ -92,6 +92,16 @@ void ArchiveFixture::PutUser(const std::string& uid, const std::vector<FakeRecor
   }
 }
 
+void ArchiveFixture::ServeSlowly(const std::vector<FakeRecording>& recordings, std::size_t piece,
+                                 std::chrono::milliseconds gap) {
+  for (const FakeRecording& recording : recordings) {
+    auto server = std::make_shared<AudioServer>(recording.audio);
+    server->piece = piece;
+    server->gap = gap;
+    ServeAudio(recording.shareId, std::move(server));
+  }
+}
+
 void ArchiveFixture::ServeAudio(const std::string& shareId, std::shared_ptr<AudioServer> server) {
   AudioServer* raw = server.get();
   Handler handler = raw->MakeHandler(audioNow, audioMost);

@@ -87,6 +87,10 @@ class ArchiveFixture {
   void PutUser(const std::string& uid, const std::vector<FakeRecording>& recordings);
   // Serves a recording's audio through server.
   void ServeAudio(const std::string& shareId, std::shared_ptr<AudioServer> server);
+  // Serves every recording's audio in pieces of piece bytes with gap after each, slowly enough
+  // to be caught downloading.
+  void ServeSlowly(const std::vector<FakeRecording>& recordings, std::size_t piece,
+                   std::chrono::milliseconds gap);
 
   // Runs "singrove archive" with the options, the uid and the folder.
   CliResult Archive(const std::string& uid, std::vector<std::string> options = {}) const;

@@ -309,6 +309,23 @@ TEST_F(MusicFolderTest, FollowsTheXdgMusicDirectoryThenMusicThenHome) {
   EXPECT_EQ(MusicFolder(), fs::path());
 }
 
+// An archive proposes the user id in the music folder, which is home where there is none, and a
+// whole path even without a home folder.
+TEST_F(MusicFolderTest, AnArchiveStartsInTheMusicFolderOrHomeNeverARelativePath) {
+  const fs::path home = folder_ / "home";
+  EXPECT_EQ(DefaultArchiveFolder("10037"), home / "10037");
+  fs::create_directory(home / "Music");
+  EXPECT_EQ(DefaultArchiveFolder("-10037"), home / "Music" / "-10037");
+
+  for (const char* nowhere : {"nowhere", ""}) {
+    SCOPED_TRACE(nowhere);
+    ::setenv("HOME", *nowhere == '\0' ? "" : (folder_ / nowhere).c_str(), 1);
+    const fs::path proposed = DefaultArchiveFolder("10037");
+    EXPECT_TRUE(proposed.is_absolute()) << proposed;
+    EXPECT_EQ(proposed.filename(), "10037");
+  }
+}
+
 TEST(FittingFileName, ShortensTheStemAtACharacterBoundaryToFitTheLimit) {
   const std::string chinese84 = [] {
     std::string title;

@@ -18,6 +18,7 @@
 
 #include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/MusicFolder.h"
+#include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
 #include "tests/windows/Win32Controls.h"
 #include "text/Gbk.h"
@@ -30,6 +31,9 @@ using test::TextOf;
 using test::Wide;
 
 using Part = Win32ArchiveWindow::Part;
+
+// The downloads at once that the program offers.
+constexpr ArchiveJobs kJobs{.fewest = 1, .most = 8, .proposed = 3};
 
 // What the window told the program.
 class RecordedEvents final : public ArchiveWindowEvents {
@@ -71,7 +75,7 @@ class Win32ArchiveWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     toolkit_.LoadWindow({.x = 0, .y = 0, .width = 387, .height = 428, .caption = "main"});
-    ArchiveWindow* opened = toolkit_.OpenArchiveWindow("13000", &events_);
+    ArchiveWindow* opened = toolkit_.OpenArchiveWindow("13000", kJobs, &events_);
     ASSERT_NE(opened, nullptr);
     ASSERT_EQ(toolkit_.ArchiveWindows().size(), 1u);
     window_ = toolkit_.ArchiveWindows().front();
@@ -144,7 +148,7 @@ TEST_F(Win32ArchiveWindowTest, OpensWithEveryControlItsTextAndTheDefaults) {
       {Part::kFilter, L"Edit", ""},
       {Part::kTable, L"SysListView32", "作品"},
       {Part::kOverallBar, L"msctls_progress32", "总进度"},
-      {Part::kOverallText, L"Static", "0 / 0 首　0 bytes"},
+      {Part::kOverallText, L"Static", "0 / 0 首　0 字节"},
       {Part::kStart, L"Button", "开始"},
       {Part::kPause, L"Button", "暂停"},
       {Part::kResume, L"Button", "继续"},
@@ -181,7 +185,7 @@ TEST_F(Win32ArchiveWindowTest, OpensWithEveryControlItsTextAndTheDefaults) {
   ASSERT_FALSE(music.empty());
   EXPECT_TRUE(std::filesystem::is_directory(music));
   EXPECT_EQ(TextOf(Control(Part::kFolder)), (music / L"13000").wstring());
-  EXPECT_EQ(window_->Folder(), Win32ArchiveWindow::DefaultFolder("13000"));
+  EXPECT_EQ(window_->Folder(), ArchivePathText(DefaultArchiveFolder("13000")));
   EXPECT_EQ(SendMessageW(Control(Part::kTags), BM_GETCHECK, 0, 0), BST_CHECKED);
 
   HWND table = Table();
@@ -265,7 +269,7 @@ TEST_F(Win32ArchiveWindowTest, StartDeliversTheChoicesAndThePhasesEnableTheButto
   window_->SetOverall(
       {.done = 5, .total = 3000, .bytes = 1048576, .bytesPerSecond = 524288, .secondsLeft = 62});
   EXPECT_EQ(TextOf(Control(Part::kOverallText)),
-            Wide("5 / 3000 首　1.0 MB　512.0 kB/秒　剩余 1:02"));
+            Wide("5 / 3000 首　1.0 MB　512.0 KB/秒　剩余 1:02"));
   EXPECT_EQ(SendMessageW(Control(Part::kOverallBar), PBM_GETPOS, 0, 0), 5);
   EXPECT_EQ(SendMessageW(Control(Part::kOverallBar), PBM_GETRANGE, FALSE, 0), 3000);
 }
@@ -301,9 +305,9 @@ TEST_F(Win32ArchiveWindowTest, RowsAreAddedAndChangedInPlaceAndAFailedOneIsRetri
                            .plays = 2997,
                            .status = ArchiveRowStatus::kFailed,
                            .reason = "the audio answered 404"}});
-  EXPECT_EQ(Cell(1, 3), L"1000 bytes");
+  EXPECT_EQ(Cell(1, 3), Wide("1000 字节"));
   EXPECT_EQ(Cell(1, 4), Wide("下载中 45%"));
-  EXPECT_EQ(Cell(2, 3), L"2.0 kB");
+  EXPECT_EQ(Cell(2, 3), L"2.0 KB");
   EXPECT_EQ(Cell(2, 4), Wide("已保存"));
   EXPECT_EQ(Cell(3, 4), Wide("失败：the audio answered 404"));
   EXPECT_EQ(Cell(4, 4), Wide("排队中"));
@@ -509,7 +513,7 @@ TEST_F(Win32ArchiveWindowTest, CloseEndsTheWindowWithoutAskingAndAToolkitEndsIts
   {
     Win32Toolkit toolkit;
     toolkit.LoadWindow({.width = 100, .height = 100, .caption = "other"});
-    ASSERT_NE(toolkit.OpenArchiveWindow("10037", &second), nullptr);
+    ASSERT_NE(toolkit.OpenArchiveWindow("10037", kJobs, &second), nullptr);
   }
   EXPECT_EQ(second.closed, 1);
   EXPECT_EQ(second.closeRequests, 0);

@@ -142,6 +142,12 @@ void HeadlessToolkit::SetBusy(bool busy) {
   busy_ = busy;
 }
 
+ArchiveWindow* HeadlessToolkit::OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
+                                                  ArchiveWindowEvents* events) {
+  archiveWindows_.push_back(std::make_unique<HeadlessArchiveWindow>(uid, jobs, events));
+  return archiveWindows_.back().get();
+}
+
 bool HeadlessToolkit::SetEditText(std::string_view editBoxName, std::string_view text) {
   const auto found = editTexts_.find(editBoxName);
   if (found == editTexts_.end()) return false;

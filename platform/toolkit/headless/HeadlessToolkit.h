@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/toolkit/Toolkit.h"
+#include "platform/toolkit/headless/HeadlessArchiveWindow.h"
 
 namespace singrove {
 
@@ -28,10 +30,10 @@ struct HeadlessOptions {
 };
 
 // A toolkit without a window: the grid is an in-memory table with a current row, the captions set
-// are recorded, and the save dialog and the message box are answered by whoever drives it (a test
-// or the command line). Its user actions (Click, PressGrid, SetEditText) follow the window's rules:
-// a grid press runs the handler before the grid selects the row, and while busy the controls that
-// start a flow refuse the action.
+// are recorded, archive windows are HeadlessArchiveWindow, and the save dialog and the message box
+// are answered by whoever drives it (a test or the command line). Its user actions (Click,
+// PressGrid, SetEditText) follow the window's rules: a grid press runs the handler before the grid
+// selects the row, and while busy the controls that start a flow refuse the action.
 class HeadlessToolkit final : public Toolkit {
  public:
   explicit HeadlessToolkit(HeadlessOptions options = {});
@@ -54,6 +56,8 @@ class HeadlessToolkit final : public Toolkit {
   void ProcessPendingEvents() override;
   void DelayWithEvents(int milliseconds) override;
   void SetBusy(bool busy) override;
+  ArchiveWindow* OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
+                                   ArchiveWindowEvents* events) override;
 
   // What the user does. Each returns false when the action was refused or names nothing.
   // Sets the text of an edit box, as pasting does (no key filter applies).
@@ -90,6 +94,10 @@ class HeadlessToolkit final : public Toolkit {
   const std::vector<int>& Delays() const { return delays_; }
   int ColumnWidth(int column) const;
   bool Busy() const { return busy_; }
+  // Every archive window opened, in order; a closed one stays here with what it showed.
+  const std::vector<std::unique_ptr<HeadlessArchiveWindow>>& ArchiveWindows() const {
+    return archiveWindows_;
+  }
   bool Loaded() const { return loaded_; }
 
  private:
@@ -115,6 +123,7 @@ class HeadlessToolkit final : public Toolkit {
   SaveDialogAnswer saveDialogAnswer_;
   std::function<void()> pendingEvents_;
   std::function<void()> messageLoop_;
+  std::vector<std::unique_ptr<HeadlessArchiveWindow>> archiveWindows_;
 };
 
 }  // namespace singrove

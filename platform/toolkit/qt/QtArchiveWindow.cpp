@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,39 +11,24 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "platform/files/MusicFolder.h"
+#include "platform/toolkit/ArchiveControls.h"
+#include "platform/toolkit/ArchiveTexts.h"
 #include "platform/toolkit/qt/ArchiveStatusDelegate.h"
 #include "platform/toolkit/qt/ArchiveTableModel.h"
 #include "platform/toolkit/qt/FlatProgress.h"
+#include "platform/toolkit/qt/QtText.h"
 
 namespace singrove {
 namespace {
 
 constexpr int kTickMilliseconds = 100;
-
-QString Utf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// "1:02:03" or "2:03".
-QString Duration(std::int64_t seconds) {
-  const auto two = [](std::int64_t value) { return QString::number(value).rightJustified(2, '0'); };
-  if (seconds >= 3600) {
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(two(seconds / 60 % 60))
-        .arg(two(seconds % 60));
-  }
-  return QStringLiteral("%1:%2").arg(seconds / 60).arg(two(seconds % 60));
-}
 
 template <typename T>
 T* Named(T* widget, const char* objectName, const char* accessibleName,
@@ -57,17 +41,17 @@ T* Named(T* widget, const char* objectName, const char* accessibleName,
 
 }  // namespace
 
-QtArchiveWindow::QtArchiveWindow(const std::string& uid, ArchiveWindowEvents* events,
-                                 QWidget* mainWindow)
+QtArchiveWindow::QtArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
+                                 ArchiveWindowEvents* events, QWidget* mainWindow)
     : events_(events), mainWindow_(mainWindow) {
   setObjectName(QStringLiteral("archiveWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   // The program ends with the main window; this one does not keep it running.
   setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(QStringLiteral("全部保存 - ") + Utf8(uid));
+  setWindowTitle(Utf8ToQString(ArchiveTitleText(uid)));
   setAccessibleName(windowTitle());
-  Build();
-  SetFolder(DefaultFolder(Utf8(uid)).toStdString());
+  Build(jobs);
+  SetFolder(ArchivePathText(DefaultArchiveFolder(uid)));
   SetHeading(uid, "");
   SetPhase(ArchivePhase::kReady);
   tick_ = new QTimer(this);
@@ -81,38 +65,34 @@ QtArchiveWindow::~QtArchiveWindow() {
   if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
 }
 
-QString QtArchiveWindow::DefaultFolder(const QString& uid) {
-  const std::filesystem::path found = MusicFolder();
-  const QString music = found.empty() ? QDir::homePath() : QFile::decodeName(found.c_str());
-  return QDir(music).filePath(uid);
-}
-
-void QtArchiveWindow::Build() {
+void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
   heading_ = Named(new QLabel(this), "heading", "用户");
   heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  auto* folderLabel = new QLabel(QStringLiteral("文件夹："), this);
+  auto* folderLabel = new QLabel(Utf8ToQString(kArchiveWords.folder), this);
   folder_ = Named(new QLineEdit(this), "folder", "保存的文件夹", "作品保存到这个文件夹");
   folderLabel->setBuddy(folder_);
-  chooseFolder_ =
-      Named(new QPushButton(QStringLiteral("选择…"), this), "chooseFolder", "选择文件夹");
-  openFolder_ = Named(new QPushButton(QStringLiteral("打开文件夹"), this), "openFolder",
-                      "打开文件夹", "在文件管理器中打开保存的文件夹");
+  chooseFolder_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.chooseFolder), this),
+                        "chooseFolder", "选择文件夹");
+  openFolder_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.openFolder), this), "openFolder",
+                      kArchiveWords.openFolder, "在文件管理器中打开保存的文件夹");
   auto* folderRow = new QHBoxLayout;
   folderRow->addWidget(folderLabel);
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(chooseFolder_);
   folderRow->addWidget(openFolder_);
 
-  auto* jobsLabel = new QLabel(QStringLiteral("同时下载："), this);
-  jobs_ = Named(new QSpinBox(this), "jobs", "同时下载数", "同时下载几首，1 到 8");
-  jobs_->setRange(1, 8);
-  jobs_->setValue(3);
+  auto* jobsLabel = new QLabel(Utf8ToQString(kArchiveWords.jobs), this);
+  const std::string jobsRange =
+      "同时下载几首，" + std::to_string(jobs.fewest) + " 到 " + std::to_string(jobs.most);
+  jobs_ = Named(new QSpinBox(this), "jobs", "同时下载数", jobsRange.c_str());
+  jobs_->setRange(jobs.fewest, jobs.most);
+  jobs_->setValue(jobs.proposed);
   jobsLabel->setBuddy(jobs_);
-  tags_ = Named(new QCheckBox(QStringLiteral("写入标签（歌名和页面地址）"), this), "tags",
-                "写入标签", "在保存的文件中写入歌名和歌曲页面地址");
+  tags_ = Named(new QCheckBox(Utf8ToQString(kArchiveWords.tags), this), "tags", "写入标签",
+                "在保存的文件中写入歌名和歌曲页面地址");
   tags_->setChecked(true);
-  auto* filterLabel = new QLabel(QStringLiteral("筛选歌名："), this);
+  auto* filterLabel = new QLabel(Utf8ToQString(kArchiveWords.filter), this);
   filter_ = Named(new QLineEdit(this), "filter", "按歌名筛选", "只显示歌名含有这段文字的作品");
   filter_->setClearButtonEnabled(true);
   filterLabel->setBuddy(filter_);
@@ -126,21 +106,21 @@ void QtArchiveWindow::Build() {
   optionsRow->addWidget(filter_);
 
   model_ = new ArchiveTableModel(this);
-  proxy_ = new QSortFilterProxyModel(this);
-  proxy_->setSourceModel(model_);
-  proxy_->setSortRole(ArchiveTableModel::kSortRole);
-  proxy_->setFilterKeyColumn(ArchiveTableModel::kTitle);
-  proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
-  table_ = Named(new QTableView(this), "table", "作品", "每首作品的歌名、留言、收听、大小和状态");
+  proxy_ = new ArchiveTableProxy(model_, this);
+  table_ = Named(new QTableView(this), "table", kArchiveWords.table,
+                 "每首作品的歌名、留言、收听、大小和状态");
   table_->setModel(proxy_);
-  table_->setItemDelegateForColumn(ArchiveTableModel::kStatus, new ArchiveStatusDelegate(table_));
+  table_->setItemDelegateForColumn(kArchiveStatus, new ArchiveStatusDelegate(table_));
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSortingEnabled(true);
   table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);  // as listed
-  table_->horizontalHeader()->setSectionResizeMode(ArchiveTableModel::kTitle, QHeaderView::Stretch);
-  table_->horizontalHeader()->resizeSection(ArchiveTableModel::kStatus, 170);
+  for (int column = kArchiveComments; column < kArchiveColumnCount; ++column) {
+    table_->horizontalHeader()->resizeSection(
+        column, kArchiveColumns[static_cast<std::size_t>(column)].width);
+  }
+  table_->horizontalHeader()->setSectionResizeMode(kArchiveTitle, QHeaderView::Stretch);
   table_->verticalHeader()->setDefaultSectionSize(24);
   table_->verticalHeader()->hide();
   // Flat scroll bars: the style's gradients would be painted on Qt's painting threads, which the
@@ -151,17 +131,19 @@ void QtArchiveWindow::Build() {
       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
 
-  overallBar_ = Named(new FlatProgressBar(this), "overallBar", "总进度");
+  overallBar_ = Named(new FlatProgressBar(this), "overallBar", kArchiveWords.overallBar);
   overallText_ = Named(new QLabel(this), "overallText", "进度");
 
-  start_ = Named(new QPushButton(QStringLiteral("开始"), this), "start", "开始");
-  pause_ = Named(new QPushButton(QStringLiteral("暂停"), this), "pause", "暂停",
-                 "正在下载的停下并保留已下载的部分，不再开始新的");
-  resume_ = Named(new QPushButton(QStringLiteral("继续"), this), "resume", "继续");
-  stop_ = Named(new QPushButton(QStringLiteral("停止"), this), "stop", "停止",
-                "结束这次保存；未完成的下载保留，下次继续");
-  retry_ = Named(new QPushButton(QStringLiteral("重试所选"), this), "retry", "重试所选",
-                 "再次下载所选的失败作品");
+  start_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.start), this), "start",
+                 kArchiveWords.start);
+  pause_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.pause), this), "pause",
+                 kArchiveWords.pause, "正在下载的停下并保留已下载的部分，不再开始新的");
+  resume_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.resume), this), "resume",
+                  kArchiveWords.resume);
+  stop_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.stop), this), "stop",
+                kArchiveWords.stop, "结束这次保存；未完成的下载保留，下次继续");
+  retry_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.retry), this), "retry",
+                 kArchiveWords.retry, "再次下载所选的失败作品");
   auto* buttons = new QHBoxLayout;
   for (QPushButton* button : {start_, pause_, resume_, stop_}) buttons->addWidget(button);
   buttons->addStretch(1);
@@ -184,7 +166,7 @@ void QtArchiveWindow::Build() {
 
   connect(chooseFolder_, &QPushButton::clicked, this, &QtArchiveWindow::ChooseFolder);
   connect(openFolder_, &QPushButton::clicked, this, &QtArchiveWindow::OpenFolder);
-  connect(filter_, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
+  connect(filter_, &QLineEdit::textChanged, proxy_, &ArchiveTableProxy::SetFilter);
   connect(start_, &QPushButton::clicked, this, &QtArchiveWindow::Start);
   connect(pause_, &QPushButton::clicked, this, [this] {
     if (events_ != nullptr) events_->OnPause();
@@ -202,8 +184,7 @@ void QtArchiveWindow::Build() {
 }
 
 void QtArchiveWindow::SetHeading(const std::string& uid, const std::string& profileTitle) {
-  QString heading = QStringLiteral("Singroveuid：") + Utf8(uid);
-  if (!profileTitle.empty()) heading += QStringLiteral("　") + Utf8(profileTitle);
+  const QString heading = Utf8ToQString(ArchiveHeadingText(uid, profileTitle));
   heading_->setText(heading);
   heading_->setAccessibleName(heading);
 }
@@ -213,7 +194,7 @@ std::string QtArchiveWindow::Folder() const {
 }
 
 void QtArchiveWindow::SetFolder(const std::string& folder) {
-  folder_->setText(Utf8(folder));
+  folder_->setText(Utf8ToQString(folder));
 }
 
 void QtArchiveWindow::AddRows(const std::vector<ArchiveRow>& rows) {
@@ -233,38 +214,30 @@ void QtArchiveWindow::ClearRows() {
 void QtArchiveWindow::SetOverall(const ArchiveOverall& overall) {
   overallBar_->Show(static_cast<int>(overall.done),
                     static_cast<int>(std::max<std::size_t>(overall.total, 1)));
-  QString text = QStringLiteral("%1 / %2 首　%3")
-                     .arg(overall.done)
-                     .arg(overall.total)
-                     .arg(ArchiveTableModel::SizeText(overall.bytes));
-  if (overall.bytesPerSecond > 0) {
-    text += QStringLiteral("　%1/秒").arg(
-        ArchiveTableModel::SizeText(static_cast<std::uint64_t>(overall.bytesPerSecond)));
-  }
-  if (overall.secondsLeft) text += QStringLiteral("　剩余 %1").arg(Duration(*overall.secondsLeft));
+  const QString text = Utf8ToQString(ArchiveOverallText(overall));
   overallText_->setText(text);
   overallBar_->setAccessibleDescription(text);
 }
 
 void QtArchiveWindow::SetPhase(ArchivePhase phase) {
   phase_ = phase;
-  const bool idle = phase == ArchivePhase::kReady || phase == ArchivePhase::kEnded;
-  start_->setEnabled(idle);
-  pause_->setEnabled(phase == ArchivePhase::kRunning);
-  resume_->setEnabled(phase == ArchivePhase::kPaused);
-  stop_->setEnabled(!idle);
+  const ArchiveControlStates states = ArchiveControlsIn(phase);
+  start_->setEnabled(states.start);
+  pause_->setEnabled(states.pause);
+  resume_->setEnabled(states.resume);
+  stop_->setEnabled(states.stop);
   for (QWidget* setting : std::initializer_list<QWidget*>{folder_, chooseFolder_, jobs_, tags_}) {
-    setting->setEnabled(idle);
+    setting->setEnabled(states.settings);
   }
 }
 
 void QtArchiveWindow::SetSummary(const std::string& summary) {
-  summary_->setText(Utf8(summary));
+  summary_->setText(Utf8ToQString(summary));
   summary_->setAccessibleDescription(summary_->text());
 }
 
 bool QtArchiveWindow::Ask(const std::string& question) {
-  return QMessageBox::question(this, windowTitle(), Utf8(question),
+  return QMessageBox::question(this, windowTitle(), Utf8ToQString(question),
                                QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
 }
@@ -294,7 +267,7 @@ void QtArchiveWindow::closeEvent(QCloseEvent* event) {
 }
 
 void QtArchiveWindow::ChooseFolder() {
-  QFileDialog dialog(this, QStringLiteral("选择保存的文件夹"), folder_->text());
+  QFileDialog dialog(this, Utf8ToQString(kArchiveWords.chooseFolderTitle), folder_->text());
   dialog.setObjectName(QStringLiteral("folderDialog"));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -304,14 +277,8 @@ void QtArchiveWindow::ChooseFolder() {
 }
 
 void QtArchiveWindow::OpenFolder() {
-  // Before the first run the folder may not be there yet; the archive would make it anyway, and a
-  // file manager asked for a missing folder only shows an error.
-  const QString folder = folder_->text();
-  if (folder.isEmpty() || !QDir().mkpath(folder)) {
-    SetSummary("不能打开文件夹：" + folder.toStdString());
-    return;
-  }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(folder).absolutePath()));
+  const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
+  if (shown) QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(*shown)));
 }
 
 void QtArchiveWindow::Start() {

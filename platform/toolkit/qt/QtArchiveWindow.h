@@ -10,7 +10,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSortFilterProxyModel;
 class QSpinBox;
 class QTableView;
 class QTimer;
@@ -18,6 +17,7 @@ class QTimer;
 namespace singrove {
 
 class ArchiveTableModel;
+class ArchiveTableProxy;
 class FlatProgressBar;
 
 // The archive window on Qt Widgets: a top-level window of its own, not modal. Its table is a
@@ -26,7 +26,8 @@ class FlatProgressBar;
 // is ending); it deletes itself once closed.
 class QtArchiveWindow final : public QWidget, public ArchiveWindow {
  public:
-  QtArchiveWindow(const std::string& uid, ArchiveWindowEvents* events, QWidget* mainWindow);
+  QtArchiveWindow(const std::string& uid, const ArchiveJobs& jobs, ArchiveWindowEvents* events,
+                  QWidget* mainWindow);
   ~QtArchiveWindow() override;
 
   void SetHeading(const std::string& uid, const std::string& profileTitle) override;
@@ -42,15 +43,11 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   void Raise() override;
   void Close() override;
 
-  // The folder a new window proposes for uid: uid in the user's music folder, or in the home
-  // folder when there is no music folder.
-  static QString DefaultFolder(const QString& uid);
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void Build();
+  void Build(const ArchiveJobs& jobs);
   void ChooseFolder();
   void OpenFolder();
   void Start();
@@ -63,7 +60,7 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   bool forced_ = false;
   ArchivePhase phase_ = ArchivePhase::kReady;
   ArchiveTableModel* model_ = nullptr;
-  QSortFilterProxyModel* proxy_ = nullptr;
+  ArchiveTableProxy* proxy_ = nullptr;
   QLabel* heading_ = nullptr;
   QLineEdit* folder_ = nullptr;
   QPushButton* chooseFolder_ = nullptr;

@@ -15,6 +15,11 @@ inline QString ToQString(std::string_view text) {
   return QString::fromStdString(GbkToUtf8(text));
 }
 
+// A UTF-8 text (the archive window's) as the window shows it.
+inline QString Utf8ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // A window string as GBK text; characters GBK cannot hold are substituted.
 inline Text FromQString(const QString& text) {
   return Gbk(text.toStdString());

@@ -255,8 +255,9 @@ void QtToolkit::SetBusy(bool busy) {
   if (grid_ != nullptr) grid_->SetBusy(busy);
 }
 
-ArchiveWindow* QtToolkit::OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) {
-  auto* window = new QtArchiveWindow(uid, events, window_.get());
+ArchiveWindow* QtToolkit::OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
+                                            ArchiveWindowEvents* events) {
+  auto* window = new QtArchiveWindow(uid, jobs, events, window_.get());
   window->show();
   return window;
 }

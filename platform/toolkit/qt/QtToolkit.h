@@ -47,7 +47,8 @@ class QtToolkit final : public Toolkit {
   void ProcessPendingEvents() override;
   void DelayWithEvents(int milliseconds) override;
   void SetBusy(bool busy) override;
-  ArchiveWindow* OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) override;
+  ArchiveWindow* OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
+                                   ArchiveWindowEvents* events) override;
 
   // The main window; null before LoadWindow.
   QWidget* Window() const { return window_.get(); }

@@ -11,6 +11,7 @@
 
 #include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/MusicFolder.h"
+#include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
 #include "platform/toolkit/win32/WindowClass.h"
 
@@ -20,9 +21,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"SingroveArchiveWindow";
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMilliseconds = 100;
-constexpr int kFewestJobs = 1;
-constexpr int kMostJobs = 8;
-constexpr int kDefaultJobs = 3;
 
 // Places, in pixels of the client area.
 constexpr int kMargin = 9;
@@ -46,18 +44,6 @@ std::wstring TextOf(HWND window) {
       static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
-
-std::wstring Folded(std::wstring text) {
-  if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
-
-// The sort key of one column: numbers compare as numbers, the status by where the row is and
-// then how far its download got.
-struct SortKey {
-  const std::wstring* text = nullptr;
-  std::int64_t number = 0;
-};
 
 // Owns one COM initialisation of the thread, for as long as a dialog needs it.
 class ComScope {
@@ -134,12 +120,13 @@ std::wstring PickFolder(HWND owner, const std::wstring& start, const std::wstrin
 
 }  // namespace
 
-Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, ArchiveWindowEvents* events,
-                                             HWND mainWindow, HFONT font,
+Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, const ArchiveJobs& jobs,
+                                             ArchiveWindowEvents* events, HWND mainWindow,
+                                             HFONT font,
                                              std::function<void(Win32ArchiveWindow*)> onGone) {
   RegisterProgramWindowClass(kWindowClass, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS |
                                                ICC_UPDOWN_CLASS | ICC_STANDARD_CLASSES);
-  auto* window = new Win32ArchiveWindow(events, mainWindow, font, std::move(onGone));
+  auto* window = new Win32ArchiveWindow(jobs, events, mainWindow, font, std::move(onGone));
   if (!window->Create(uid)) {
     delete window;
     return nullptr;
@@ -147,15 +134,14 @@ Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, ArchiveWind
   return window;
 }
 
-std::string Win32ArchiveWindow::DefaultFolder(const std::string& uid) {
-  const std::filesystem::path music = MusicFolder();
-  const std::wstring folder = music.empty() ? Wide(uid) : (music / Wide(uid)).wstring();
-  return Utf8(folder);
-}
-
-Win32ArchiveWindow::Win32ArchiveWindow(ArchiveWindowEvents* events, HWND mainWindow, HFONT font,
+Win32ArchiveWindow::Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEvents* events,
+                                       HWND mainWindow, HFONT font,
                                        std::function<void(Win32ArchiveWindow*)> onGone)
-    : mainWindow_(mainWindow), font_(font), events_(events), onGone_(std::move(onGone)) {}
+    : mainWindow_(mainWindow),
+      font_(font),
+      events_(events),
+      onGone_(std::move(onGone)),
+      jobs_(jobs) {}
 
 Win32ArchiveWindow::~Win32ArchiveWindow() = default;
 
@@ -163,7 +149,7 @@ bool Win32ArchiveWindow::Create(const std::string& uid) {
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   RECT frame{0, 0, kWidth, kHeight};
   AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Wide("全部保存 - " + uid).c_str(),
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Wide(ArchiveTitleText(uid)).c_str(),
                             kStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                             frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
                             nullptr);
@@ -175,33 +161,32 @@ bool Win32ArchiveWindow::Create(const std::string& uid) {
   constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
   MakeControl(kHeading, L"STATIC", L"", kLabel);
-  MakeControl(kFolderLabel, L"STATIC", Wide("文件夹："), kLabel);
+  MakeControl(kFolderLabel, L"STATIC", Wide(kArchiveWords.folder), kLabel);
   MakeControl(kFolder, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-  MakeControl(kChooseFolder, L"BUTTON", Wide("选择…"), kButton);
-  MakeControl(kOpenFolder, L"BUTTON", Wide("打开文件夹"), kButton);
-  MakeControl(kJobsLabel, L"STATIC", Wide("同时下载："), kLabel);
+  MakeControl(kChooseFolder, L"BUTTON", Wide(kArchiveWords.chooseFolder), kButton);
+  MakeControl(kOpenFolder, L"BUTTON", Wide(kArchiveWords.openFolder), kButton);
+  MakeControl(kJobsLabel, L"STATIC", Wide(kArchiveWords.jobs), kLabel);
   MakeControl(kJobs, L"EDIT", L"", WS_TABSTOP | ES_NUMBER | ES_RIGHT, WS_EX_CLIENTEDGE);
   HWND spin = MakeControl(kJobsSpin, UPDOWN_CLASSW, L"",
                           UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS);
   SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(window_, kJobs)), 0);
-  SendMessageW(spin, UDM_SETRANGE32, kFewestJobs, kMostJobs);
-  SendMessageW(spin, UDM_SETPOS32, 0, kDefaultJobs);
-  HWND tags = MakeControl(kTags, L"BUTTON", Wide("写入标签（歌名和页面地址）"),
-                          WS_TABSTOP | BS_AUTOCHECKBOX);
+  SendMessageW(spin, UDM_SETRANGE32, jobs_.fewest, jobs_.most);
+  SendMessageW(spin, UDM_SETPOS32, 0, jobs_.proposed);
+  HWND tags = MakeControl(kTags, L"BUTTON", Wide(kArchiveWords.tags), WS_TABSTOP | BS_AUTOCHECKBOX);
   SendMessageW(tags, BM_SETCHECK, BST_CHECKED, 0);
-  MakeControl(kFilterLabel, L"STATIC", Wide("筛选歌名："), kLabel);
+  MakeControl(kFilterLabel, L"STATIC", Wide(kArchiveWords.filter), kLabel);
   MakeControl(kFilter, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
   MakeTable();
-  MakeControl(kOverallBar, PROGRESS_CLASSW, Wide("总进度"), 0);
+  MakeControl(kOverallBar, PROGRESS_CLASSW, Wide(kArchiveWords.overallBar), 0);
   MakeControl(kOverallText, L"STATIC", L"", kLabel);
-  MakeControl(kStart, L"BUTTON", Wide("开始"), kButton);
-  MakeControl(kPause, L"BUTTON", Wide("暂停"), kButton);
-  MakeControl(kResume, L"BUTTON", Wide("继续"), kButton);
-  MakeControl(kStop, L"BUTTON", Wide("停止"), kButton);
-  MakeControl(kRetry, L"BUTTON", Wide("重试所选"), kButton);
+  MakeControl(kStart, L"BUTTON", Wide(kArchiveWords.start), kButton);
+  MakeControl(kPause, L"BUTTON", Wide(kArchiveWords.pause), kButton);
+  MakeControl(kResume, L"BUTTON", Wide(kArchiveWords.resume), kButton);
+  MakeControl(kStop, L"BUTTON", Wide(kArchiveWords.stop), kButton);
+  MakeControl(kRetry, L"BUTTON", Wide(kArchiveWords.retry), kButton);
   MakeControl(kSummary, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
 
-  SetFolder(DefaultFolder(uid));
+  SetFolder(ArchivePathText(DefaultArchiveFolder(uid)));
   SetHeading(uid, "");
   SetOverall({});
   SetPhase(ArchivePhase::kReady);
@@ -231,32 +216,23 @@ void Win32ArchiveWindow::MakeTable() {
   // thousands of rows costs nothing to fill or to change. Its window text is its name for screen
   // readers.
   HWND table =
-      MakeControl(kTable, WC_LISTVIEWW, Wide("作品"),
+      MakeControl(kTable, WC_LISTVIEWW, Wide(kArchiveWords.table),
                   WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                   WS_EX_CLIENTEDGE);
   if (table == nullptr) return;
   ListView_SetExtendedListViewStyle(table,
                                     LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
-  const struct {
-    const char* text;
-    int width;
-    int format;
-  } columns[] = {{"歌名", 200, LVCFMT_LEFT},
-                 {"留言", 60, LVCFMT_RIGHT},
-                 {"收听", 60, LVCFMT_RIGHT},
-                 {"大小", 80, LVCFMT_RIGHT},
-                 {"状态", 170, LVCFMT_LEFT}};
-  int index = 0;
-  for (const auto& column : columns) {
-    std::wstring text = Wide(column.text);
+  for (int index = 0; index < kArchiveColumnCount; ++index) {
+    const ArchiveColumnLook& column = kArchiveColumns[static_cast<std::size_t>(index)];
+    std::wstring text = Wide(column.header);
     LVCOLUMNW settings{};
     settings.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM | LVCF_FMT;
-    settings.fmt = index == 0 ? LVCFMT_LEFT : column.format;  // the first column is always left
+    // The first column is always on the left.
+    settings.fmt = index > 0 && column.number ? LVCFMT_RIGHT : LVCFMT_LEFT;
     settings.cx = column.width;
     settings.pszText = text.data();
     settings.iSubItem = index;
     ListView_InsertColumn(table, index, &settings);
-    ++index;
   }
 }
 
@@ -316,17 +292,16 @@ void Win32ArchiveWindow::Layout(int width, int height) {
   RECT inside;
   GetClientRect(table, &inside);
   int others = 0;
-  for (int column = kCommentsColumn; column <= kStatusColumn; ++column) {
+  for (int column = kArchiveComments; column < kArchiveColumnCount; ++column) {
     others += ListView_GetColumnWidth(table, column);
   }
-  ListView_SetColumnWidth(table, kTitleColumn, std::max<int>(inside.right - others, 120));
+  ListView_SetColumnWidth(table, kArchiveTitle, std::max<int>(inside.right - others, 120));
   InvalidateRect(window_, nullptr, TRUE);
 }
 
 void Win32ArchiveWindow::SetHeading(const std::string& uid, const std::string& profileTitle) {
-  std::string heading = "Singroveuid：" + uid;
-  if (!profileTitle.empty()) heading += "　" + profileTitle;
-  SetWindowTextW(GetDlgItem(window_, kHeading), Wide(heading).c_str());
+  SetWindowTextW(GetDlgItem(window_, kHeading),
+                 Wide(ArchiveHeadingText(uid, profileTitle)).c_str());
 }
 
 std::string Win32ArchiveWindow::Folder() const {
@@ -339,28 +314,15 @@ void Win32ArchiveWindow::SetFolder(const std::string& folder) {
 
 void Win32ArchiveWindow::AddRows(const std::vector<ArchiveRow>& rows) {
   if (rows.empty()) return;
-  entries_.reserve(entries_.size() + rows.size());
-  for (const ArchiveRow& row : rows) {
-    std::wstring title = Wide(row.title);
-    std::wstring folded = Folded(title);
-    entries_.push_back({row, std::move(title), std::move(folded)});
-  }
+  table_.Add(rows);
   ShowLines();
 }
 
 void Win32ArchiveWindow::ChangeRows(std::size_t first, const std::vector<ArchiveRow>& rows) {
-  if (rows.empty() || first >= entries_.size()) return;
-  const std::size_t count = std::min(rows.size(), entries_.size() - first);
-  for (std::size_t k = 0; k < count; ++k) {
-    Entry& entry = entries_[first + k];
-    if (rows[k].title != entry.row.title) {
-      entry.title = Wide(rows[k].title);
-      entry.foldedTitle = Folded(entry.title);
-    }
-    entry.row = rows[k];
-  }
+  const std::size_t count = table_.Change(first, rows);
+  if (count == 0) return;
   HWND table = GetDlgItem(window_, kTable);
-  if (sortColumn_ < 0 && filter_.empty()) {
+  if (table_.AsAdded()) {
     // Lines are rows: only those that changed are drawn again, and only if they show.
     ListView_RedrawItems(table, static_cast<int>(first), static_cast<int>(first + count - 1));
   } else {
@@ -370,7 +332,7 @@ void Win32ArchiveWindow::ChangeRows(std::size_t first, const std::vector<Archive
 }
 
 void Win32ArchiveWindow::ClearRows() {
-  entries_.clear();
+  table_.Clear();
   ShowLines();
   UpdateRetry();
 }
@@ -385,15 +347,17 @@ void Win32ArchiveWindow::SetOverall(const ArchiveOverall& overall) {
 
 void Win32ArchiveWindow::SetPhase(ArchivePhase phase) {
   phase_ = phase;
-  const bool idle = phase == ArchivePhase::kReady || phase == ArchivePhase::kEnded;
+  const ArchiveControlStates states = ArchiveControlsIn(phase);
   const auto enable = [this](Part id, bool enabled) {
     EnableWindow(GetDlgItem(window_, id), enabled ? TRUE : FALSE);
   };
-  enable(kStart, idle);
-  enable(kPause, phase == ArchivePhase::kRunning);
-  enable(kResume, phase == ArchivePhase::kPaused);
-  enable(kStop, !idle);
-  for (Part setting : {kFolder, kChooseFolder, kJobs, kJobsSpin, kTags}) enable(setting, idle);
+  enable(kStart, states.start);
+  enable(kPause, states.pause);
+  enable(kResume, states.resume);
+  enable(kStop, states.stop);
+  for (Part setting : {kFolder, kChooseFolder, kJobs, kJobsSpin, kTags}) {
+    enable(setting, states.settings);
+  }
 }
 
 void Win32ArchiveWindow::SetSummary(const std::string& summary) {
@@ -424,130 +388,64 @@ bool Win32ArchiveWindow::HandleDialogMessage(MSG* message) {
 }
 
 int Win32ArchiveWindow::RowAtLine(int line) const {
-  if (line < 0 || static_cast<std::size_t>(line) >= lines_.size()) return -1;
-  return static_cast<int>(lines_[static_cast<std::size_t>(line)]);
+  return table_.RowAtLine(line);
 }
 
 int Win32ArchiveWindow::SelectedRow() const {
   return RowAtLine(ListView_GetNextItem(GetDlgItem(window_, kTable), -1, LVNI_SELECTED));
 }
 
-bool Win32ArchiveWindow::Shown(const Entry& entry) const {
-  return filter_.empty() || entry.foldedTitle.find(filter_) != std::wstring::npos;
-}
-
 void Win32ArchiveWindow::ShowLines() {
   HWND table = GetDlgItem(window_, kTable);
   const int selected = SelectedRow();
-  lines_.clear();
-  lines_.reserve(entries_.size());
-  for (std::size_t row = 0; row < entries_.size(); ++row) {
-    if (Shown(entries_[row])) lines_.push_back(row);
-  }
-  SortLines();
-  ListView_SetItemCountEx(table, static_cast<int>(lines_.size()),
+  table_.Arrange();
+  ListView_SetItemCountEx(table, static_cast<int>(table_.Lines().size()),
                           LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
   ListView_SetItemState(table, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-  if (selected >= 0) {
-    const auto found = std::find(lines_.begin(), lines_.end(), static_cast<std::size_t>(selected));
-    if (found != lines_.end()) {
-      const int line = static_cast<int>(found - lines_.begin());
-      ListView_SetItemState(table, line, LVIS_SELECTED | LVIS_FOCUSED,
-                            LVIS_SELECTED | LVIS_FOCUSED);
-    }
+  const int line = selected < 0 ? -1 : table_.LineOfRow(static_cast<std::size_t>(selected));
+  if (line >= 0) {
+    ListView_SetItemState(table, line, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
   InvalidateRect(table, nullptr, FALSE);
 }
 
-void Win32ArchiveWindow::SortLines() {
-  if (sortColumn_ < 0) return;
-  const auto key = [this](std::size_t row) {
-    const ArchiveRow& item = entries_[row].row;
-    switch (sortColumn_) {
-      case kTitleColumn:
-        return SortKey{&entries_[row].title, 0};
-      case kCommentsColumn:
-        return SortKey{nullptr, item.comments};
-      case kPlaysColumn:
-        return SortKey{nullptr, item.plays};
-      case kSizeColumn:
-        return SortKey{nullptr, static_cast<std::int64_t>(item.size.value_or(0))};
-      default:
-        return SortKey{nullptr, static_cast<std::int64_t>(item.status) * 2000 +
-                                    std::max(ArchiveProgress(item), 0)};
-    }
-  };
-  const bool ascending = ascending_;
-  std::stable_sort(lines_.begin(), lines_.end(), [&](std::size_t a, std::size_t b) {
-    const SortKey left = key(ascending ? a : b);
-    const SortKey right = key(ascending ? b : a);
-    if (left.text != nullptr) return *left.text < *right.text;
-    return left.number < right.number;
-  });
-}
-
 void Win32ArchiveWindow::SortBy(int column) {
-  ascending_ = column == sortColumn_ ? !ascending_ : true;
-  sortColumn_ = column;
+  table_.SortBy(column);
   HWND header = ListView_GetHeader(GetDlgItem(window_, kTable));
-  for (int index = kTitleColumn; index <= kStatusColumn; ++index) {
+  for (int index = 0; index < kArchiveColumnCount; ++index) {
     HDITEMW item{};
     item.mask = HDI_FORMAT;
     Header_GetItem(header, index, &item);
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (index == column) item.fmt |= ascending_ ? HDF_SORTUP : HDF_SORTDOWN;
+    if (index == column) item.fmt |= table_.Ascending() ? HDF_SORTUP : HDF_SORTDOWN;
     Header_SetItem(header, index, &item);
   }
   ShowLines();
 }
 
-std::wstring Win32ArchiveWindow::CellText(const Entry& entry, int column) const {
-  switch (column) {
-    case kTitleColumn:
-      return entry.title;
-    case kCommentsColumn:
-      return std::to_wstring(entry.row.comments);
-    case kPlaysColumn:
-      return std::to_wstring(entry.row.plays);
-    case kSizeColumn:
-      return entry.row.size ? Wide(ArchiveSizeText(*entry.row.size)) : std::wstring();
-    case kStatusColumn:
-      return Wide(ArchiveStatusText(entry.row));
-    default:
-      return {};
-  }
-}
-
 void Win32ArchiveWindow::UpdateRetry() {
   const int row = SelectedRow();
   const bool failed =
-      row >= 0 && entries_[static_cast<std::size_t>(row)].row.status == ArchiveRowStatus::kFailed;
+      row >= 0 && table_.Row(static_cast<std::size_t>(row)).status == ArchiveRowStatus::kFailed;
   EnableWindow(GetDlgItem(window_, kRetry), failed ? TRUE : FALSE);
 }
 
 void Win32ArchiveWindow::Start() {
   if (events_ == nullptr) return;
-  // The number as typed, held to the range; the default when the box holds none.
-  const std::wstring typed = TextOf(GetDlgItem(window_, kJobs));
-  int jobs = kDefaultJobs;
-  if (!typed.empty() && typed.size() <= 4 &&
-      std::all_of(typed.begin(), typed.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
-    jobs = std::clamp(std::stoi(typed), kFewestJobs, kMostJobs);
-  }
+  const int jobs = ArchiveJobsTyped(Utf8(TextOf(GetDlgItem(window_, kJobs))), jobs_);
   const bool tags = SendMessageW(GetDlgItem(window_, kTags), BM_GETCHECK, 0, 0) == BST_CHECKED;
   events_->OnStart({.folder = Folder(), .jobs = jobs, .tags = tags});
 }
 
 void Win32ArchiveWindow::ChooseFolder() {
-  const std::wstring chosen =
-      PickFolder(window_, TextOf(GetDlgItem(window_, kFolder)), Wide("选择保存的文件夹"));
+  const std::wstring chosen = PickFolder(window_, TextOf(GetDlgItem(window_, kFolder)),
+                                         Wide(kArchiveWords.chooseFolderTitle));
   if (!chosen.empty()) SetWindowTextW(GetDlgItem(window_, kFolder), chosen.c_str());
 }
 
 void Win32ArchiveWindow::OpenFolder() {
-  const std::wstring folder = TextOf(GetDlgItem(window_, kFolder));
-  if (folder.empty()) return;
-  ShellExecuteW(window_, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
+  if (shown) ShellExecuteW(window_, L"open", shown->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void Win32ArchiveWindow::RetrySelected() {
@@ -557,7 +455,7 @@ void Win32ArchiveWindow::RetrySelected() {
 
 void Win32ArchiveWindow::OnCommand(int id, int code) {
   if (id == kFilter && code == EN_CHANGE) {
-    filter_ = Folded(TextOf(GetDlgItem(window_, kFilter)));
+    table_.SetFilter(Utf8(TextOf(GetDlgItem(window_, kFilter))));
     ShowLines();
     UpdateRetry();
     return;
@@ -601,7 +499,8 @@ LRESULT Win32ArchiveWindow::OnNotify(const NMHDR* header) {
         item.pszText[0] = L'\0';
         break;
       }
-      const std::wstring text = CellText(entries_[static_cast<std::size_t>(row)], item.iSubItem);
+      const std::wstring text =
+          Wide(ArchiveCellText(table_.Row(static_cast<std::size_t>(row)), item.iSubItem));
       const std::size_t room = static_cast<std::size_t>(item.cchTextMax) - 1;
       const std::size_t size = std::min(text.size(), room);
       std::wmemcpy(item.pszText, text.data(), size);

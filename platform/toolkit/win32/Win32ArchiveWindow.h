@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/ArchiveTable.h"
 #include "platform/toolkit/ArchiveWindow.h"
 
 namespace singrove {
 
 // The archive window on the system's own controls: a top-level window of its own, not modal, with
 // the user id and profile title, the folder with buttons to choose and open it, the number of
-// downloads at once (1 to 8), tags on or off, a filter on the title, a virtual report list view of
+// downloads at once, tags on or off, a filter on the title, a virtual report list view of
 // the recordings (sortable by every column; the status column says how far a download got),
 // the overall progress, the start, pause, resume, stop and retry buttons and the summary line.
 // It handles its own events through the thread's message loop; closing it asks the program first,
@@ -43,18 +44,22 @@ class Win32ArchiveWindow final : public ArchiveWindow {
     kRetry,
     kSummary,
   };
-  // The table's columns.
-  enum Column : int { kTitleColumn, kCommentsColumn, kPlaysColumn, kSizeColumn, kStatusColumn };
+  // The table's columns, those of ArchiveTable.h.
+  enum Column : int {
+    kTitleColumn = kArchiveTitle,
+    kCommentsColumn = kArchiveComments,
+    kPlaysColumn = kArchivePlays,
+    kSizeColumn = kArchiveSize,
+    kStatusColumn = kArchiveStatus,
+  };
 
-  // Opens and shows the window for uid, its folder the default for uid; null when the system
-  // cannot make it. mainWindow decides whether closing asks; font is the controls' font (kept by
-  // the caller); onGone is told once the window is destroyed, before the object is deleted.
-  static Win32ArchiveWindow* Open(const std::string& uid, ArchiveWindowEvents* events,
-                                  HWND mainWindow, HFONT font,
+  // Opens and shows the window for uid, its folder DefaultArchiveFolder(uid) and its jobs as
+  // proposed; null when the system cannot make it. mainWindow decides whether closing asks; font
+  // is the controls' font (kept by the caller); onGone is told once the window is destroyed,
+  // before the object is deleted.
+  static Win32ArchiveWindow* Open(const std::string& uid, const ArchiveJobs& jobs,
+                                  ArchiveWindowEvents* events, HWND mainWindow, HFONT font,
                                   std::function<void(Win32ArchiveWindow*)> onGone);
-  // The folder a new window proposes for uid (UTF-8): uid in the user's music folder, or in the
-  // profile folder when there is none.
-  static std::string DefaultFolder(const std::string& uid);
 
   Win32ArchiveWindow(const Win32ArchiveWindow&) = delete;
   Win32ArchiveWindow& operator=(const Win32ArchiveWindow&) = delete;
@@ -79,14 +84,8 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   int RowAtLine(int line) const;
 
  private:
-  struct Entry {
-    ArchiveRow row;
-    std::wstring title;        // as shown
-    std::wstring foldedTitle;  // lower case, for the filter
-  };
-
-  Win32ArchiveWindow(ArchiveWindowEvents* events, HWND mainWindow, HFONT font,
-                     std::function<void(Win32ArchiveWindow*)> onGone);
+  Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEvents* events, HWND mainWindow,
+                     HFONT font, std::function<void(Win32ArchiveWindow*)> onGone);
   ~Win32ArchiveWindow();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -107,10 +106,7 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   int SelectedRow() const;
   // Rebuilds the lines from the filter and the sort, keeping the selected row selected.
   void ShowLines();
-  bool Shown(const Entry& entry) const;
-  void SortLines();
   void SortBy(int column);
-  std::wstring CellText(const Entry& entry, int column) const;
 
   HWND window_ = nullptr;
   HWND mainWindow_ = nullptr;
@@ -119,11 +115,8 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   std::function<void(Win32ArchiveWindow*)> onGone_;
   bool forced_ = false;
   ArchivePhase phase_ = ArchivePhase::kReady;
-  std::vector<Entry> entries_;
-  std::vector<std::size_t> lines_;  // the entries shown, in the table's order
-  std::wstring filter_;             // lower case
-  int sortColumn_ = -1;             // -1: as added
-  bool ascending_ = true;
+  ArchiveJobs jobs_;
+  ArchiveTable table_;
 };
 
 }  // namespace singrove

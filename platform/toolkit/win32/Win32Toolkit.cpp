@@ -419,10 +419,10 @@ void Win32Toolkit::SetBusy(bool busy) {
   for (HWND button : flowButtons_) EnableWindow(button, !busy);
 }
 
-ArchiveWindow* Win32Toolkit::OpenArchiveWindow(const std::string& uid,
+ArchiveWindow* Win32Toolkit::OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
                                                ArchiveWindowEvents* events) {
   Win32ArchiveWindow* archive =
-      Win32ArchiveWindow::Open(uid, events, window_, font_, [this](Win32ArchiveWindow* gone) {
+      Win32ArchiveWindow::Open(uid, jobs, events, window_, font_, [this](Win32ArchiveWindow* gone) {
         archiveWindows_.erase(std::remove(archiveWindows_.begin(), archiveWindows_.end(), gone),
                               archiveWindows_.end());
       });

@@ -50,7 +50,8 @@ class Win32Toolkit final : public Toolkit {
   void ProcessPendingEvents() override;
   void DelayWithEvents(int milliseconds) override;
   void SetBusy(bool busy) override;
-  ArchiveWindow* OpenArchiveWindow(const std::string& uid, ArchiveWindowEvents* events) override;
+  ArchiveWindow* OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
+                                   ArchiveWindowEvents* events) override;
 
   // The main window; null before LoadWindow and once it is closed.
   HWND MainWindow() const { return window_; }
