@@ -145,13 +145,6 @@ std::optional<std::filesystem::path> Configuration(std::ostream& err) {
   return folder;
 }
 
-// The folder a singer followed without DIR gets: <Music folder>/<uid>, or <home>/<uid> where
-// there is no Music folder; empty when there is neither.
-std::filesystem::path DefaultFollowFolder(const std::string& uid) {
-  const std::filesystem::path music = MusicFolder();
-  return music.empty() ? music : music / PathOfUtf8(uid);
-}
-
 int ExitOf(const ChangeResult& result, std::ostream& err) {
   if (result.status == ChangeResult::Status::kDone) return kExitDone;
   err << "singrove: " << ValidUtf8(result.message) << '\n';
@@ -203,7 +196,7 @@ int RunFollowCommand(std::span<const std::string> arguments, std::ostream& out, 
   follow::FollowChange change{.uid = words.positional[0],
                               .jobs = words.jobs,
                               .tags = words.tags,
-                              .defaultDir = DefaultFollowFolder(words.positional[0])};
+                              .defaultDir = DefaultArchiveFolder(words.positional[0])};
   if (words.positional.size() > 1) change.dir = PathOfUtf8(words.positional[1]);
   const ChangeResult result = follow::Follow(*configuration, change);
   if (result.status == ChangeResult::Status::kDone) {
