@@ -59,11 +59,11 @@ bool PartFile::Write(const unsigned char* data, std::size_t size) {
   return true;
 }
 
-std::string PartFile::Close() {
+std::string PartFile::Close(bool flushToDisk) {
   if (!file_.IsOpen()) return {};
   // A file that was never written to in this attempt (nothing came) is digested as it lies.
   const bool digested = digest_ || DigestHeldBytes();
-  const bool flushed = !failed_ && digested && file_.FlushToDisk();
+  const bool flushed = !failed_ && digested && (!flushToDisk || file_.FlushToDisk());
   const bool closed = file_.Close();
   if (!flushed || !closed) return {};
   return digest_->Finish();

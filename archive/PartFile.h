@@ -31,8 +31,9 @@ class PartFile final : public net::BodySink {
   std::uint64_t Held() const { return held_; }
   // True when the last answer's body was not kept (its status was not 2xx).
   bool Discarded() const { return discarding_; }
-  // Flushes the file to the disk and closes it; the SHA-256 of its bytes, "" on failure.
-  std::string Close();
+  // Flushes the file to the disk (unless told not to: its bytes are about to change) and closes
+  // it; the SHA-256 of its bytes, "" on failure.
+  std::string Close(bool flushToDisk = true);
 
  private:
   PartFile() = default;
