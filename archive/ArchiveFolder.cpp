@@ -25,6 +25,10 @@ std::optional<std::uint64_t> RegularFileSize(const fs::path& path) {
 ArchiveFolder::ArchiveFolder(fs::path folder, std::string uid)
     : folder_(std::move(folder)), uid_(std::move(uid)) {}
 
+ArchiveFolder::~ArchiveFolder() {
+  if (reader_.joinable()) reader_.join();
+}
+
 bool ArchiveFolder::Open(std::string* error) {
   std::error_code code;
   fs::create_directories(folder_, code);
@@ -33,22 +37,47 @@ bool ArchiveFolder::Open(std::string* error) {
     return false;
   }
   const fs::path indexFile = folder_ / kIndexFileName;
-  for (IndexEntry& entry : ReadIndex(indexFile).entries) {
-    if (!entry.file.empty()) names_.Take(entry.file);
-    index_.emplace(entry.shareId, std::move(entry));
-  }
-  // Names in the folder that the index does not know stay someone else's; a partial download
-  // keeps the name it is the partial of.
-  for (const auto& file : fs::directory_iterator(folder_, code)) {
-    std::string name = Utf8OfPath(file.path().filename());
-    if (name.ends_with(kPartialExtension)) name.resize(name.size() - kPartialExtension.size());
-    names_.Take(name);
-  }
   if (!writer_.Open(indexFile)) {
     *error = "the index '" + Utf8OfPath(indexFile) + "' cannot be written";
     return false;
   }
+  try {
+    reader_ = std::thread([this] {
+      contents_ = ReadContents(folder_);
+      contentsReady_ = true;
+    });
+  } catch (const std::system_error&) {
+    contents_ = ReadContents(folder_);  // no thread: read at once
+    contentsReady_ = true;
+  }
   return true;
+}
+
+bool ArchiveFolder::Read(bool wait) {
+  if (read_) return true;
+  if (!contentsReady_ && !wait) return false;
+  if (reader_.joinable()) reader_.join();
+  index_ = std::move(contents_.index);
+  names_ = std::move(contents_.names);
+  read_ = true;
+  return true;
+}
+
+ArchiveFolder::Contents ArchiveFolder::ReadContents(const fs::path& folder) {
+  Contents contents;
+  for (IndexEntry& entry : ReadIndex(folder / kIndexFileName).entries) {
+    if (!entry.file.empty()) contents.names.Take(entry.file);
+    contents.index.emplace(entry.shareId, std::move(entry));
+  }
+  // Names in the folder that the index does not know stay someone else's; a partial download
+  // keeps the name it is the partial of.
+  std::error_code code;
+  for (const auto& file : fs::directory_iterator(folder, code)) {
+    std::string name = Utf8OfPath(file.path().filename());
+    if (name.ends_with(kPartialExtension)) name.resize(name.size() - kPartialExtension.size());
+    contents.names.Take(name);
+  }
+  return contents;
 }
 
 const IndexEntry* ArchiveFolder::Known(const std::string& shareId) const {

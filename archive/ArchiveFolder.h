@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
@@ -14,17 +16,23 @@ namespace singrove::archive {
 
 // The folder of an archive run: what its index knows of each recording, the file names taken in
 // it, and the index lines that record how a recording ended. The lines themselves are written by
-// whoever holds Writer().
+// whoever holds Writer(). Its index and names are read on a thread of their own while the run
+// lists; what needs them asks Read first.
 class ArchiveFolder {
  public:
   ArchiveFolder(std::filesystem::path folder, std::string uid);
+  // Waits for the reading.
+  ~ArchiveFolder();
   ArchiveFolder(const ArchiveFolder&) = delete;
   ArchiveFolder& operator=(const ArchiveFolder&) = delete;
 
-  // Creates the folder, reads its index, notes the names taken in it and opens the index for
-  // appending; false, with the reason (UTF-8), when the folder or its index cannot be used.
+  // Creates the folder, opens its index for appending and starts reading the index and the names
+  // taken; false, with the reason (UTF-8), when the folder or its index cannot be used.
   bool Open(std::string* error);
   IndexWriter& Writer() { return writer_; }
+  // True once the index and the names are read (wait: waits for them); every member below needs
+  // them.
+  bool Read(bool wait);
 
   // What the index says of a recording last; null when nothing.
   const IndexEntry* Known(const std::string& shareId) const;
@@ -51,11 +59,21 @@ class ArchiveFolder {
   std::filesystem::path PartialPathOf(const std::string& name) const;
 
  private:
+  struct Contents {
+    std::map<std::string, IndexEntry> index;  // by share id
+    FolderNames names;
+  };
+  static Contents ReadContents(const std::filesystem::path& folder);
+
   std::filesystem::path folder_;
   std::string uid_;
   std::map<std::string, IndexEntry> index_;  // by share id
   IndexWriter writer_;
   FolderNames names_;
+  Contents contents_;  // filled by the reading thread
+  std::thread reader_;
+  std::atomic<bool> contentsReady_{false};
+  bool read_ = false;
 };
 
 // The size of a regular file, or nothing.

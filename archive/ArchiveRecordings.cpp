@@ -58,6 +58,7 @@ void ArchiveRun::AddListed(const ListRecord& record) {
 std::size_t ArchiveRun::AddRecording(ArchiveItem item, ItemState resumeAs, std::string validator) {
   const std::size_t index = recordings_.size();
   byShareId_[item.shareId] = index;
+  ended_ += Ended(item.state) ? 1 : 0;
   recordings_.push_back(
       {.item = std::move(item), .resumeAs = resumeAs, .validator = std::move(validator)});
   if (observer_) observer_->OnItemAdded(index, recordings_[index].item);
@@ -80,6 +81,7 @@ void ArchiveRun::Bind(std::size_t index) {
 
 void ArchiveRun::MarkGone() {
   goneMarked_ = true;
+  folder_.Read(true);
   if (!listing_.Status().problems.empty()) return;  // a recording on a page not read is not gone
   for (const IndexEntry& entry : folder_.Unlisted(byShareId_)) {
     ArchiveItem item{.shareId = entry.shareId,
@@ -236,6 +238,11 @@ void ArchiveRun::RecordThenEnd(std::size_t index, EntryStatus status, int endAs)
 }
 
 void ArchiveRun::Change(std::size_t index, ItemState state) {
+  const ItemState before = recordings_[index].item.state;
+  if (Ended(before) != Ended(state)) Ended(state) ? ++ended_ : --ended_;
+  if ((before == ItemState::kRetryWaiting) != (state == ItemState::kRetryWaiting)) {
+    state == ItemState::kRetryWaiting ? ++retryWaiting_ : --retryWaiting_;
+  }
   recordings_[index].item.state = state;
   if (observer_) observer_->OnItemChanged(index, recordings_[index].item);
 }

@@ -113,13 +113,13 @@ void ArchiveRun::StopEverything() {
 bool ArchiveRun::Over() const {
   if (disk_->Pending()) return false;
   if (stop_) return tasks_.empty();
-  if (!listing_.Over() || !goneMarked_ || !tasks_.empty()) return false;
-  return std::all_of(recordings_.begin(), recordings_.end(),
-                     [](const Recording& recording) { return Ended(recording.item.state); });
+  return listing_.Over() && goneMarked_ && tasks_.empty() && waitingRecords_.empty() &&
+         ended_ == recordings_.size();
 }
 
 std::optional<Clock::time_point> ArchiveRun::NextDue() const {
   std::optional<Clock::time_point> next = listing_.DueAt();
+  if (retryWaiting_ == 0) return next;
   for (const Recording& recording : recordings_) {
     if (recording.item.state == ItemState::kRetryWaiting && (!next || recording.dueAt < *next)) {
       next = recording.dueAt;
@@ -130,7 +130,8 @@ std::optional<Clock::time_point> ArchiveRun::NextDue() const {
 
 void ArchiveRun::Schedule() {
   const Clock::time_point now = Clock::now();
-  for (std::size_t k = 0; k < recordings_.size(); ++k) {
+  AddWaitingRecords(listing_.Over());
+  for (std::size_t k = 0; k < recordings_.size() && retryWaiting_ > 0; ++k) {
     const Recording& recording = recordings_[k];
     if (recording.item.state != ItemState::kRetryWaiting || recording.dueAt > now) continue;
     const ItemState next = recording.resumeAs;
@@ -225,8 +226,18 @@ void ArchiveRun::Finish(net::TransferId id) {
 
 void ArchiveRun::FinishListing(const net::TransferResult& result) {
   bool changed = false;
-  for (const ListRecord& record : listing_.Read(result, &changed)) AddListed(record);
+  std::vector<ListRecord> records = listing_.Read(result, &changed);
+  waitingRecords_.insert(waitingRecords_.end(), std::make_move_iterator(records.begin()),
+                         std::make_move_iterator(records.end()));
+  AddWaitingRecords(listing_.Over());
   if (changed && observer_) observer_->OnListing(listing_.Status());
+}
+
+void ArchiveRun::AddWaitingRecords(bool wait) {
+  if (waitingRecords_.empty() || !folder_.Read(wait)) return;
+  const std::vector<ListRecord> records = std::move(waitingRecords_);
+  waitingRecords_.clear();
+  for (const ListRecord& record : records) AddListed(record);
 }
 
 void ArchiveRun::Pause() {

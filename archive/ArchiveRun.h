@@ -188,6 +188,8 @@ class ArchiveRun {
   void FinishAudio(std::size_t index, const std::shared_ptr<PartFile>& part,
                    net::TransferResult result);
   void AddListed(const ListRecord& record);
+  // Adds the records listed while the folder was read, once it is (wait: waits for it).
+  void AddWaitingRecords(bool wait);
   // Adds a recording, tells the observer, and gives its index.
   std::size_t AddRecording(ArchiveItem item, ItemState resumeAs, std::string validator);
   void Bind(std::size_t index);
@@ -214,12 +216,15 @@ class ArchiveRun {
   std::map<net::TransferId, Task> tasks_;
   std::map<net::TransferId, std::shared_ptr<PartFile>> parts_;
   std::map<std::string, std::size_t> byShareId_;
+  std::vector<ListRecord> waitingRecords_;  // listed before the folder was read
 
   std::vector<Recording> recordings_;
   std::deque<std::size_t> songPageQueue_;
   std::deque<std::size_t> audioQueue_;
 
   bool goneMarked_ = false;
+  std::size_t ended_ = 0;         // recordings in an end state
+  std::size_t retryWaiting_ = 0;  // recordings waiting for a retry
   std::size_t resolving_ = 0;
   std::size_t downloading_ = 0;
   std::uint64_t bytesReceived_ = 0;
