@@ -24,24 +24,24 @@ std::optional<ArchiveListing::Clock::time_point> ArchiveListing::DueAt() const {
   return dueAt_;
 }
 
-std::vector<ListRecord> ArchiveListing::Read(const net::TransferResult& result, bool* changed) {
+std::optional<ArchiveListing::ListPage> ArchiveListing::Take(net::TransferResult result,
+                                                             bool* changed) {
   *changed = false;
   asking_ = false;
   if (result.outcome == net::TransferOutcome::kCancelled) {
     dueAt_ = Clock::now();  // paused: asked again on resume
-    return {};
+    return std::nullopt;
   }
   const bool ok = result.Done() && result.Status() >= 200 && result.Status() <= 299;
   if (!ok) {
     if (const auto delay = RetryDelay(result, retries_ + 1)) {
       ++retries_;
       dueAt_ = Clock::now() + *delay;
-      return {};
+      return std::nullopt;
     }
   }
   retries_ = 0;
   *changed = true;
-  std::vector<ListRecord> records;
   if (!profileRead_) {
     profileRead_ = true;
     if (ok) {
@@ -50,18 +50,26 @@ std::vector<ListRecord> ArchiveListing::Read(const net::TransferResult& result, 
       status_.problems.push_back(FailureReason(result, "the profile page"));
     }
     status_.finished = !ok || status_.pageCount == 0;
-    return records;
+    return std::nullopt;
   }
   ++status_.pagesRead;
-  if (ok) {
-    records = ReadListPage(result);
-  } else {
+  const int number = nextPage_++;
+  status_.finished = nextPage_ > status_.pageCount;
+  if (!ok) {
     status_.problems.push_back(FailureReason(
         result,
-        "list page " + std::to_string(nextPage_) + " of " + std::to_string(status_.pageCount)));
+        "list page " + std::to_string(number) + " of " + std::to_string(status_.pageCount)));
+    return std::nullopt;
   }
-  ++nextPage_;
-  status_.finished = nextPage_ > status_.pageCount;
+  return ListPage{.number = number, .body = std::move(result.body)};
+}
+
+std::vector<ListRecord> ArchiveListing::Read(const ListPage& page) {
+  std::vector<ListRecord> records = ReadListRecords(PageWithoutBreaks(PageTextOf(page.body)));
+  if (records.empty()) {
+    status_.problems.push_back("list page " + std::to_string(page.number) + " of " +
+                               std::to_string(status_.pageCount) + " lists no recordings");
+  }
   return records;
 }
 
@@ -75,15 +83,6 @@ void ArchiveListing::ReadProfile(const net::TransferResult& result) {
     status_.problems.push_back("the profile page of user " + uid_ +
                                " announces no number of works");
   }
-}
-
-std::vector<ListRecord> ArchiveListing::ReadListPage(const net::TransferResult& result) {
-  std::vector<ListRecord> records = ReadListRecords(PageWithoutBreaks(PageTextOf(result.body)));
-  if (records.empty()) {
-    status_.problems.push_back("list page " + std::to_string(nextPage_) + " of " +
-                               std::to_string(status_.pageCount) + " lists no recordings");
-  }
-  return records;
 }
 
 }  // namespace singrove::archive

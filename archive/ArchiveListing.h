@@ -7,6 +7,7 @@
 
 #include "platform/net/Transfer.h"
 #include "service/ListRecords.h"
+#include "text/Text.h"
 
 namespace singrove::archive {
 
@@ -32,9 +33,17 @@ class ArchiveListing {
   // The address of the page to ask for now, marked as asked; nothing while one is asked, before
   // a retry is due, or once every page was asked for.
   std::optional<Text> NextRequest(Clock::time_point now);
-  // Takes the answer to the page last asked for; the records it lists (empty for the profile
-  // page, a failure or a request to be made again). *changed tells whether Status() changed.
-  std::vector<ListRecord> Read(const net::TransferResult& result, bool* changed);
+  // A list page that answered, still to be read for its records.
+  struct ListPage {
+    int number = 0;
+    Bytes body;
+  };
+
+  // Takes the answer to the page last asked for, so that the next page can be asked for at once;
+  // the list page to read, if it is one that answered. *changed tells whether Status() changed.
+  std::optional<ListPage> Take(net::TransferResult result, bool* changed);
+  // The records a list page lists.
+  std::vector<ListRecord> Read(const ListPage& page);
 
   const ListingStatus& Status() const { return status_; }
   // True once every page was asked for and answered.
@@ -44,7 +53,6 @@ class ArchiveListing {
 
  private:
   void ReadProfile(const net::TransferResult& result);
-  std::vector<ListRecord> ReadListPage(const net::TransferResult& result);
 
   std::string uid_;
   ListingStatus status_;

@@ -210,7 +210,7 @@ void ArchiveRun::Finish(net::TransferId id) {
   if (!result) return;
   switch (task.kind) {
     case TaskKind::kListing:
-      FinishListing(*result);
+      FinishListing(std::move(*result));
       break;
     case TaskKind::kSongPage:
       FinishSongPage(task.item, std::move(*result));
@@ -224,11 +224,15 @@ void ArchiveRun::Finish(net::TransferId id) {
   }
 }
 
-void ArchiveRun::FinishListing(const net::TransferResult& result) {
+void ArchiveRun::FinishListing(net::TransferResult result) {
   bool changed = false;
-  std::vector<ListRecord> records = listing_.Read(result, &changed);
-  waitingRecords_.insert(waitingRecords_.end(), std::make_move_iterator(records.begin()),
-                         std::make_move_iterator(records.end()));
+  const std::optional<ArchiveListing::ListPage> page = listing_.Take(std::move(result), &changed);
+  if (!paused_ && !stop_) StartListingRequest();  // the next page is on its way while this is read
+  if (page) {
+    std::vector<ListRecord> records = listing_.Read(*page);
+    waitingRecords_.insert(waitingRecords_.end(), std::make_move_iterator(records.begin()),
+                           std::make_move_iterator(records.end()));
+  }
   AddWaitingRecords(listing_.Over());
   if (changed && observer_) observer_->OnListing(listing_.Status());
 }

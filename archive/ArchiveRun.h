@@ -183,7 +183,7 @@ class ArchiveRun {
   void StartSongPage(std::size_t index);
   void StartAudio(std::size_t index);
   void Finish(net::TransferId id);
-  void FinishListing(const net::TransferResult& result);
+  void FinishListing(net::TransferResult result);
   void FinishSongPage(std::size_t index, net::TransferResult result);
   void FinishAudio(std::size_t index, const std::shared_ptr<PartFile>& part,
                    net::TransferResult result);
