@@ -184,6 +184,9 @@ void ArchiveRun::StartAudio(std::size_t index) {
   request.heldBytes = part->Held();
   if (request.heldBytes > 0) request.validator = recording.validator;
   request.sink = part;
+  // A large download reaches the disk as it arrives, not all at its end.
+  part->OnUnflushed(
+      [disk = disk_.get(), weak = std::weak_ptr<PartFile>(part)] { disk->FlushSoFar(weak); });
   request.onProgress = [this, index, part](const net::TransferProgress& progress) {
     ArchiveItem& changed = recordings_[index].item;
     changed.received = part->Held();

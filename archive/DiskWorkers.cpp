@@ -51,6 +51,13 @@ void DiskWorkers::Finish(std::size_t item, int purpose, FileToFinish file, Index
   workArrived_.notify_one();
 }
 
+void DiskWorkers::FlushSoFar(std::weak_ptr<PartFile> part) {
+  if (threads_.empty()) return;  // the final flush does it all
+  const std::lock_guard lock(mutex_);
+  flushes_.push_back(std::move(part));
+  workArrived_.notify_one();
+}
+
 std::vector<DiskWorkers::Done> DiskWorkers::Take() {
   const std::lock_guard lock(mutex_);
   std::vector<Done> taken = std::move(done_);
@@ -81,6 +88,12 @@ void DiskWorkers::Work() {
       files_.pop_front();
       lock.unlock();
       FinishOne(std::move(work));
+      lock.lock();
+    } else if (!flushes_.empty()) {
+      const std::shared_ptr<PartFile> part = flushes_.front().lock();
+      flushes_.pop_front();
+      lock.unlock();
+      if (part) part->FlushSoFar();
       lock.lock();
     } else if (ending_) {
       return;  // a thread still busy writes what it adds itself

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,6 +46,8 @@ class DiskWorkers {
   // Finishes the file, then writes its line: entry as saved (its size, digest and reason from the
   // file), or as failed with the reason the file gives when it could not be put in place.
   void Finish(std::size_t item, int purpose, FileToFinish file, IndexEntry failedEntry);
+  // Flushes what the partial file holds so far, while its download goes on; nothing comes back.
+  void FlushSoFar(std::weak_ptr<PartFile> part);
   // What was done since the last call, in the order it was done.
   std::vector<Done> Take();
   // True while work asked for is still to come back from Take.
@@ -68,6 +71,7 @@ class DiskWorkers {
   std::condition_variable workArrived_;
   std::condition_variable doneArrived_;
   std::deque<FileWork> files_;
+  std::deque<std::weak_ptr<PartFile>> flushes_;
   std::vector<Done> lines_;  // waiting to be written
   std::vector<Done> done_;   // waiting to be taken
   std::size_t asked_ = 0;    // work handed in and not yet taken
