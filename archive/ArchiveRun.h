@@ -140,8 +140,8 @@ class ArchiveRun {
   ArchiveRun(const ArchiveRun&) = delete;
   ArchiveRun& operator=(const ArchiveRun&) = delete;
 
-  // Creates the folder, reads its index and opens it for appending; false, with the reason
-  // (UTF-8), when the folder or its index cannot be used.
+  // Creates the folder, opens its index for appending and starts reading it (beside the listing);
+  // false, with the reason (UTF-8), when the folder or its index cannot be used.
   bool Start(std::string* error);
   // Moves the run on, waiting at most maxWait; false once the run is over.
   bool Step(std::chrono::milliseconds maxWait);
@@ -161,6 +161,7 @@ class ArchiveRun {
   // Caps the total download rate (bytes a second; 0: none).
   void SetMaxBytesPerSecond(std::uint64_t bytesPerSecond);
 
+  // The items so far, by the indexes the observer is told.
   ItemList Items() const { return ItemList(&recordings_); }
   const ListingStatus& Listing() const { return listing_.Status(); }
   ArchiveTotals Totals() const;
