@@ -127,9 +127,11 @@ bool IndexWriter::Open(const std::filesystem::path& file) {
   return EndsWithLineEnd(file_) || file_.Append("\n");
 }
 
-bool IndexWriter::Append(const IndexEntry& entry) {
-  // One write of the whole line: a line is torn only when the disk or the power fails.
-  return file_.IsOpen() && file_.Append(IndexLine(entry) + "\n") && file_.FlushToDisk();
+bool IndexWriter::Append(std::span<const IndexEntry> entries) {
+  std::string lines;
+  for (const IndexEntry& entry : entries) lines += IndexLine(entry) + "\n";
+  // One write of the whole group: a line is torn only when the disk or the power fails.
+  return file_.IsOpen() && file_.Append(lines) && file_.FlushToDisk();
 }
 
 }  // namespace singrove::archive

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,7 @@ std::string IndexLine(const IndexEntry& entry);
 // The time now, UTC, ISO 8601 to the second.
 std::string UtcNow();
 
-// Appends entries to an index file, each line written and flushed to the disk before Append
+// Appends entries to an index file, their lines written and flushed to the disk before Append
 // returns. A torn last line left by an earlier run stays on its own line, which readers skip.
 class IndexWriter {
  public:
@@ -68,7 +69,10 @@ class IndexWriter {
   // Opens (creates) the file for appending; false when it cannot.
   bool Open(const std::filesystem::path& file);
   // Appends the entry's line; false when it could not be written whole and flushed.
-  bool Append(const IndexEntry& entry);
+  bool Append(const IndexEntry& entry) { return Append(std::span<const IndexEntry>(&entry, 1)); }
+  // Appends the entries' lines in one write and flushes them to the disk at once; false when they
+  // could not be written whole and flushed.
+  bool Append(std::span<const IndexEntry> entries);
 
  private:
   DurableFile file_;

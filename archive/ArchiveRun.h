@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveIndex.h"
+#include "archive/ArchiveFolder.h"
 #include "archive/ArchiveItem.h"
-#include "archive/FileNames.h"
+#include "archive/ArchiveListing.h"
+#include "archive/DiskWorkers.h"
 #include "archive/PartFile.h"
 #include "platform/net/Session.h"
 #include "service/ListRecords.h"
@@ -32,17 +33,6 @@ struct ArchiveOptions {
 
 inline constexpr int kFewestJobs = 1;
 inline constexpr int kMostJobs = 8;
-
-// How the listing went.
-struct ListingStatus {
-  std::string profileTitle;  // UTF-8
-  int worksCount = 0;        // announced by the profile page
-  int pageCount = 0;         // list pages to read
-  int pagesRead = 0;         // list pages read so far (well or not)
-  bool finished = false;     // every list page was asked for
-  // Why the listing is not whole (UTF-8: "list page 3 of 200 answered 503"); one line each.
-  std::vector<std::string> problems;
-};
 
 // The totals of a run.
 struct ArchiveTotals {
@@ -84,19 +74,74 @@ class ArchiveObserver {
 // another), skips those whose files are complete in the folder, reads the other song pages and
 // downloads their audio (at most `jobs` of each at once) into NAME.part, resumed, retried, tagged,
 // and renamed to NAME when whole; each end is a line in the folder's index. All its requests share
-// one session of the transfer engine.
+// one session of the transfer engine; the disk work (finishing files, index lines) runs beside
+// them on threads of its own, and an end is told only once its line is on the disk.
 //
 // Driving: Start, then Step until it returns false (Run does both). All members are called on the
 // thread that drives it, except RequestStop, which any thread may call.
 class ArchiveRun {
+  // Whether the index binds a recording's file name to it, on the disk: its audio starts only
+  // then, so that a power cut never leaves a partial file that no line names.
+  enum class Binding { kAsked, kBound, kFailed };
+  // One recording of the run: what observers see of it, and the run's own state of it.
+  struct Recording {
+    ArchiveItem item;
+    std::string playUrl{};
+    std::chrono::steady_clock::time_point dueAt{};  // when its retry is due
+    ItemState resumeAs = ItemState::kQueued;        // what the retry leads back to
+    std::string validator;  // of the audio its partial file holds the start of
+    Binding binding = Binding::kAsked;
+  };
+
  public:
+  // The run's items, in the order they were added, as a read-only list.
+  class ItemList {
+   public:
+    class Iterator {
+     public:
+      using value_type = ArchiveItem;
+      using difference_type = std::ptrdiff_t;
+      Iterator() = default;
+      const ArchiveItem& operator*() const { return at_->item; }
+      const ArchiveItem* operator->() const { return &at_->item; }
+      Iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      Iterator operator++(int) {
+        Iterator before = *this;
+        ++at_;
+        return before;
+      }
+      bool operator==(const Iterator& other) const = default;
+
+     private:
+      friend class ItemList;
+      explicit Iterator(const Recording* at) : at_(at) {}
+      const Recording* at_ = nullptr;
+    };
+
+    std::size_t size() const { return recordings_->size(); }
+    bool empty() const { return recordings_->empty(); }
+    const ArchiveItem& operator[](std::size_t index) const { return (*recordings_)[index].item; }
+    // The item at index, checked as std::vector::at checks it.
+    const ArchiveItem& at(std::size_t index) const { return recordings_->at(index).item; }
+    Iterator begin() const { return Iterator(recordings_->data()); }
+    Iterator end() const { return Iterator(recordings_->data() + recordings_->size()); }
+
+   private:
+    friend class ArchiveRun;
+    explicit ItemList(const std::vector<Recording>* recordings) : recordings_(recordings) {}
+    const std::vector<Recording>* recordings_;
+  };
+
   ArchiveRun(ArchiveOptions options, ArchiveObserver* observer = nullptr);
   ~ArchiveRun();
   ArchiveRun(const ArchiveRun&) = delete;
   ArchiveRun& operator=(const ArchiveRun&) = delete;
 
-  // Creates the folder, reads its index and opens it for appending; false, with the reason
-  // (UTF-8), when the folder or its index cannot be used.
+  // Creates the folder, opens its index for appending and starts reading it (beside the listing);
+  // false, with the reason (UTF-8), when the folder or its index cannot be used.
   bool Start(std::string* error);
   // Moves the run on, waiting at most maxWait; false once the run is over.
   bool Step(std::chrono::milliseconds maxWait);
@@ -104,7 +149,7 @@ class ArchiveRun {
   bool Run(std::string* error);
 
   // Asks the run to stop (any thread): the next Step cancels every request, keeps the partial
-  // downloads, ends the running items as kStopped and ends the run.
+  // downloads, ends the running items as kStopped, waits for the disk work and ends the run.
   void RequestStop();
   bool StopRequested() const { return stop_; }
   // Pause: running downloads stop and keep their partial data; nothing new starts until Resume.
@@ -116,8 +161,9 @@ class ArchiveRun {
   // Caps the total download rate (bytes a second; 0: none).
   void SetMaxBytesPerSecond(std::uint64_t bytesPerSecond);
 
-  const std::vector<ArchiveItem>& Items() const { return items_; }
-  const ListingStatus& Listing() const { return listing_; }
+  // The items so far, by the indexes the observer is told.
+  ItemList Items() const { return ItemList(&recordings_); }
+  const ListingStatus& Listing() const { return listing_.Status(); }
   ArchiveTotals Totals() const;
   // True when the listing was read whole and every listed recording is in the folder.
   bool Complete() const;
@@ -125,72 +171,66 @@ class ArchiveRun {
   std::uint64_t ConnectionsOpened() const;
 
  private:
-  enum class TaskKind { kProfile, kListPage, kSongPage, kAudio };
+  enum class TaskKind { kListing, kSongPage, kAudio };
   struct Task {
     TaskKind kind;
     std::size_t item = 0;  // song pages and audio
-    int page = 0;          // list pages
   };
-
   void Schedule();
+  // One pass: waits at most maxWait for the transfers, the disk work or the next retry, and
+  // takes what ended.
+  void Pass(std::chrono::milliseconds maxWait);
   void StartListingRequest();
   void StartSongPage(std::size_t index);
   void StartAudio(std::size_t index);
   void Finish(net::TransferId id);
-  void FinishListing(const Task& task, net::TransferResult result);
+  void FinishListing(net::TransferResult result);
   void FinishSongPage(std::size_t index, net::TransferResult result);
-  void FinishAudio(std::size_t index, PartFile& part, net::TransferResult result);
-  void ReadProfile(const net::TransferResult& result);
-  void ReadListPage(int page, const net::TransferResult& result);
+  void FinishAudio(std::size_t index, const std::shared_ptr<PartFile>& part,
+                   net::TransferResult result);
   void AddListed(const ListRecord& record);
-  // Adds an item with its own state beside it, tells the observer, and gives its index.
-  std::size_t AddItem(ArchiveItem item, ItemState resumeAs, std::string validator);
+  // Adds the records listed while the folder was read, once it is (wait: waits for it).
+  void AddWaitingRecords(bool wait);
+  // Adds a recording, tells the observer, and gives its index.
+  std::size_t AddRecording(ArchiveItem item, ItemState resumeAs, std::string validator);
+  void Bind(std::size_t index);
   void MarkGone();
-  void SaveWhole(std::size_t index, PartFile& part);
+  void TakeDiskWork();
+  void TakeDone(const DiskWorkers::Done& done);
   void Fail(std::size_t index, std::string reason);
+  // Writes the item's line; then (once it is on the disk) ends it as endAs.
+  void RecordThenEnd(std::size_t index, EntryStatus status, int endAs);
   void Change(std::size_t index, ItemState state);
   void End(std::size_t index, ItemState state);
   bool RetryLater(std::size_t index, const net::TransferResult& result);
-  bool Record(std::size_t index, EntryStatus status);
-  void StopEverything(ItemState endState);
-  // The path of a file in the folder, by its UTF-8 name.
-  std::filesystem::path PathOf(const std::string& name) const;
+  void StopEverything();
   std::optional<std::chrono::steady_clock::time_point> NextDue() const;
   bool Over() const;
 
   ArchiveOptions options_;
   ArchiveObserver* observer_;
+  ArchiveFolder folder_;
+  ArchiveListing listing_;
   std::unique_ptr<net::Session> session_;
+  // After the session: its threads end first, and may wake it until then.
+  std::unique_ptr<DiskWorkers> disk_;
   std::map<net::TransferId, Task> tasks_;
   std::map<net::TransferId, std::shared_ptr<PartFile>> parts_;
-
-  std::map<std::string, IndexEntry> index_;  // by share id
-  IndexWriter writer_;
-  FolderNames names_;
   std::map<std::string, std::size_t> byShareId_;
+  std::vector<ListRecord> waitingRecords_;  // listed before the folder was read
 
-  std::vector<ArchiveItem> items_;
-  // Per item, beside items_: its play address, when a retry is due and what it leads back to.
-  std::vector<std::string> playUrls_;
-  std::vector<std::chrono::steady_clock::time_point> dueAt_;
-  std::vector<ItemState> resumeAs_;
-  std::vector<std::string> validators_;  // of the audio a partial file holds the start of
+  std::vector<Recording> recordings_;
   std::deque<std::size_t> songPageQueue_;
   std::deque<std::size_t> audioQueue_;
 
-  ListingStatus listing_;
-  bool profileRead_ = false;
-  bool worksAnnounced_ = false;
-  int nextPage_ = 1;
-  int listingRetries_ = 0;
-  bool listingRunning_ = false;
-  std::optional<std::chrono::steady_clock::time_point> listingDueAt_;
   bool goneMarked_ = false;
-
+  std::size_t ended_ = 0;         // recordings in an end state
+  std::size_t retryWaiting_ = 0;  // recordings waiting for a retry
   std::size_t resolving_ = 0;
   std::size_t downloading_ = 0;
   std::uint64_t bytesReceived_ = 0;
   std::atomic<bool> stop_{false};
+  bool stopping_ = false;
   bool paused_ = false;
   bool finished_ = false;
 };

@@ -56,14 +56,25 @@ bool PartFile::Write(const unsigned char* data, std::size_t size) {
     return false;
   }
   held_ += size;
+  unflushed_ += size;
+  if (unflushed_ >= kFlushEvery && onUnflushed_) {
+    unflushed_ = 0;
+    onUnflushed_();
+  }
   return true;
 }
 
-std::string PartFile::Close() {
+void PartFile::FlushSoFar() {
+  const std::lock_guard lock(closing_);
+  if (file_.IsOpen()) file_.FlushToDisk();
+}
+
+std::string PartFile::Close(bool flushToDisk) {
+  const std::lock_guard lock(closing_);
   if (!file_.IsOpen()) return {};
   // A file that was never written to in this attempt (nothing came) is digested as it lies.
   const bool digested = digest_ || DigestHeldBytes();
-  const bool flushed = !failed_ && digested && file_.FlushToDisk();
+  const bool flushed = !failed_ && digested && (!flushToDisk || file_.FlushToDisk());
   const bool closed = file_.Close();
   if (!flushed || !closed) return {};
   return digest_->Finish();

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/digest/Sha256.h"
@@ -31,14 +33,26 @@ class PartFile final : public net::BodySink {
   std::uint64_t Held() const { return held_; }
   // True when the last answer's body was not kept (its status was not 2xx).
   bool Discarded() const { return discarding_; }
-  // Flushes the file to the disk and closes it; the SHA-256 of its bytes, "" on failure.
-  std::string Close();
+  // Flushes the file to the disk (unless told not to: its bytes are about to change) and closes
+  // it; the SHA-256 of its bytes, "" on failure.
+  std::string Close(bool flushToDisk = true);
+  // Called (on the writing thread) each time another kFlushEvery bytes were written since the
+  // last call, so that they can be flushed while the rest arrives.
+  void OnUnflushed(std::function<void()> call) { onUnflushed_ = std::move(call); }
+  // Flushes what was written so far to the disk; any thread, while the writes go on. Nothing once
+  // closed.
+  void FlushSoFar();
+
+  static constexpr std::uint64_t kFlushEvery = std::uint64_t{32} << 20;
 
  private:
   PartFile() = default;
   bool DigestHeldBytes();
 
   DurableFile file_;
+  std::mutex closing_;  // a flush from another thread and Close never overlap
+  std::function<void()> onUnflushed_;
+  std::uint64_t unflushed_ = 0;
   std::uint64_t held_ = 0;
   std::unique_ptr<Sha256> digest_;
   bool failed_ = false;

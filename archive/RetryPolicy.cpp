@@ -54,7 +54,7 @@ std::optional<std::chrono::seconds> RetryAfter(const std::string& value) {
 }  // namespace
 
 std::optional<std::chrono::milliseconds> RetryDelay(const net::TransferResult& result, int retry) {
-  if (retry < 1 || retry > kMostRetries || !Transient(result)) return std::nullopt;
+  if (retry < 1 || retry > kMostRequestRetries || !Transient(result)) return std::nullopt;
   if (result.Done()) {
     if (const std::optional<std::string> value = result.head.Header("Retry-After")) {
       if (const std::optional<std::chrono::seconds> wait = RetryAfter(*value)) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "archive/FileNames.h"
+#include "archive/FolderNames.h"
 #include "platform/files/FileNames.h"
 #include "tests/cli/CliRun.h"
 #include "text/Gbk.h"

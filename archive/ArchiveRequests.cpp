@@ -1,4 +1,4 @@
-#include "archive/WindowRequests.h"
+#include "archive/ArchiveRequests.h"
 
 #include <algorithm>
 #include <cctype>

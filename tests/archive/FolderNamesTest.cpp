@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "archive/FileNames.h"
+#include "archive/FolderNames.h"
 #include "platform/files/FileNames.h"
 #include "text/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "archive/FileNames.h"
+#include "archive/FolderNames.h"
 
 #include <string>
 

@@ -1,0 +1,155 @@
+#include "archive/ArchiveFolder.h"
+
+#include <system_error>
+
+#include "platform/digest/Sha256.h"
+#include "platform/files/FileNames.h"
+
+namespace singrove::archive {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUnfinished = "unfinished";
+
+}  // namespace
+
+std::optional<std::uint64_t> RegularFileSize(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
+ArchiveFolder::ArchiveFolder(fs::path folder, std::string uid)
+    : folder_(std::move(folder)), uid_(std::move(uid)) {}
+
+ArchiveFolder::~ArchiveFolder() {
+  if (reader_.joinable()) reader_.join();
+}
+
+bool ArchiveFolder::Open(std::string* error) {
+  std::error_code code;
+  fs::create_directories(folder_, code);
+  if (!fs::is_directory(folder_, code)) {
+    *error = "the folder '" + Utf8OfPath(folder_) + "' cannot be made or is no folder";
+    return false;
+  }
+  const fs::path indexFile = folder_ / kIndexFileName;
+  if (!writer_.Open(indexFile)) {
+    *error = "the index '" + Utf8OfPath(indexFile) + "' cannot be written";
+    return false;
+  }
+  try {
+    reader_ = std::thread([this] {
+      contents_ = ReadContents(folder_);
+      contentsReady_ = true;
+    });
+  } catch (const std::system_error&) {
+    contents_ = ReadContents(folder_);  // no thread: read at once
+    contentsReady_ = true;
+  }
+  return true;
+}
+
+bool ArchiveFolder::Read(bool wait) {
+  if (read_) return true;
+  if (!contentsReady_ && !wait) return false;
+  if (reader_.joinable()) reader_.join();
+  index_ = std::move(contents_.index);
+  names_ = std::move(contents_.names);
+  read_ = true;
+  return true;
+}
+
+ArchiveFolder::Contents ArchiveFolder::ReadContents(const fs::path& folder) {
+  Contents contents;
+  for (IndexEntry& entry : ReadIndex(folder / kIndexFileName).entries) {
+    if (!entry.file.empty()) contents.names.Take(entry.file);
+    contents.index.emplace(entry.shareId, std::move(entry));
+  }
+  // Names in the folder that the index does not know stay someone else's; a partial download
+  // keeps the name it is the partial of.
+  std::error_code code;
+  for (const auto& file : fs::directory_iterator(folder, code)) {
+    std::string name = Utf8OfPath(file.path().filename());
+    if (name.ends_with(kPartialExtension)) name.resize(name.size() - kPartialExtension.size());
+    contents.names.Take(name);
+  }
+  return contents;
+}
+
+const IndexEntry* ArchiveFolder::Known(const std::string& shareId) const {
+  const auto found = index_.find(shareId);
+  return found == index_.end() ? nullptr : &found->second;
+}
+
+std::string ArchiveFolder::NameFor(const std::string& shareId, std::string_view title,
+                                   std::string_view gbkShareId) {
+  const IndexEntry* known = Known(shareId);
+  if (known && !known->file.empty()) return known->file;
+  return names_.Give(FileStem(title, gbkShareId));
+}
+
+bool ArchiveFolder::Binds(const std::string& shareId, const std::string& file) const {
+  const IndexEntry* known = Known(shareId);
+  return known && known->file == file;
+}
+
+bool ArchiveFolder::Whole(const IndexEntry& entry, bool verify) const {
+  if (entry.status == EntryStatus::kFailed || entry.bytes == 0) return false;
+  const std::optional<std::uint64_t> size = RegularFileSize(PathOf(entry.file));
+  return size && *size == entry.bytes &&
+         (!verify || FileSha256(PathOf(entry.file)) == entry.sha256);
+}
+
+IndexEntry ArchiveFolder::Record(const ArchiveItem& item, EntryStatus status,
+                                 const std::string& validator) {
+  IndexEntry& entry = index_[item.shareId];
+  entry.uid = uid_;
+  entry.shareId = item.shareId;
+  entry.songPage = item.songPage;
+  entry.title = item.title;
+  entry.comments = item.comments;
+  entry.plays = item.plays;
+  entry.file = item.file;
+  entry.status = status;
+  if (status == EntryStatus::kFailed) {
+    entry.bytes = 0;
+    entry.sha256.clear();
+    entry.reason = item.reason.empty() ? std::string(kUnfinished) : item.reason;
+    entry.validator = validator;
+  } else {
+    entry.bytes = item.bytes;
+    entry.reason = item.reason;
+    entry.validator.clear();
+  }
+  entry.at = UtcNow();
+  return entry;
+}
+
+void ArchiveFolder::Remember(const IndexEntry& entry) {
+  index_[entry.shareId] = entry;
+}
+
+std::vector<IndexEntry> ArchiveFolder::Unlisted(
+    const std::map<std::string, std::size_t>& listed) const {
+  std::vector<IndexEntry> unlisted;
+  for (const auto& [shareId, entry] : index_) {
+    if (entry.uid == uid_ && !listed.contains(shareId) && entry.status != EntryStatus::kFailed) {
+      unlisted.push_back(entry);
+    }
+  }
+  return unlisted;
+}
+
+fs::path ArchiveFolder::PathOf(const std::string& name) const {
+  return folder_ / PathOfUtf8(name);
+}
+
+fs::path ArchiveFolder::PartialPathOf(const std::string& name) const {
+  return PathOf(name + std::string(kPartialExtension));
+}
+
+}  // namespace singrove::archive

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/ArchiveIndex.h"
+#include "archive/ArchiveItem.h"
+#include "archive/FolderNames.h"
+
+namespace singrove::archive {
+
+// The folder of an archive run: what its index knows of each recording, the file names taken in
+// it, and the index lines that record how a recording ended. The lines themselves are written by
+// whoever holds Writer(). Its index and names are read on a thread of their own while the run
+// lists; what needs them asks Read first.
+class ArchiveFolder {
+ public:
+  ArchiveFolder(std::filesystem::path folder, std::string uid);
+  // Waits for the reading.
+  ~ArchiveFolder();
+  ArchiveFolder(const ArchiveFolder&) = delete;
+  ArchiveFolder& operator=(const ArchiveFolder&) = delete;
+
+  // Creates the folder, opens its index for appending and starts reading the index and the names
+  // taken; false, with the reason (UTF-8), when the folder or its index cannot be used.
+  bool Open(std::string* error);
+  IndexWriter& Writer() { return writer_; }
+  // True once the index and the names are read (wait: waits for them); every member below needs
+  // them.
+  bool Read(bool wait);
+
+  // What the index says of a recording last; null when nothing.
+  const IndexEntry* Known(const std::string& shareId) const;
+  // The file name of a listed recording (title and share id in GBK): the one the index gives it,
+  // or a new one not taken in the folder.
+  std::string NameFor(const std::string& shareId, std::string_view title,
+                      std::string_view gbkShareId);
+  // True when the index already binds that file name to the recording.
+  bool Binds(const std::string& shareId, const std::string& file) const;
+  // True when the file the entry names is complete in the folder: its recorded size (and SHA-256,
+  // when verify), and the entry is not a failure.
+  bool Whole(const IndexEntry& entry, bool verify) const;
+
+  // The line that records the item ending with status (a failure keeps the validator of its
+  // partial file); the folder remembers it as the recording's latest.
+  IndexEntry Record(const ArchiveItem& item, EntryStatus status, const std::string& validator);
+  // Remembers an entry as the recording's latest (one finished elsewhere).
+  void Remember(const IndexEntry& entry);
+  // The entries of the run's user that are neither failures nor in listed (by share id).
+  std::vector<IndexEntry> Unlisted(const std::map<std::string, std::size_t>& listed) const;
+
+  // The path of a file in the folder, by its UTF-8 name, and of its partial download.
+  std::filesystem::path PathOf(const std::string& name) const;
+  std::filesystem::path PartialPathOf(const std::string& name) const;
+
+ private:
+  struct Contents {
+    std::map<std::string, IndexEntry> index;  // by share id
+    FolderNames names;
+  };
+  static Contents ReadContents(const std::filesystem::path& folder);
+
+  std::filesystem::path folder_;
+  std::string uid_;
+  std::map<std::string, IndexEntry> index_;  // by share id
+  IndexWriter writer_;
+  FolderNames names_;
+  Contents contents_;  // filled by the reading thread
+  std::thread reader_;
+  std::atomic<bool> contentsReady_{false};
+  bool read_ = false;
+};
+
+// The size of a regular file, or nothing.
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path);
+
+}  // namespace singrove::archive

@@ -1,0 +1,146 @@
+#include "archive/DiskWorkers.h"
+
+#include <system_error>
+
+namespace singrove::archive {
+
+DiskWorkers::DiskWorkers(IndexWriter* writer, int threads, std::function<void()> wake)
+    : writer_(writer), wake_(std::move(wake)) {
+  for (int k = 0; k < threads; ++k) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // the threads made so far do the work; none: the caller's thread does
+    }
+  }
+}
+
+DiskWorkers::~DiskWorkers() {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  workArrived_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void DiskWorkers::Record(std::size_t item, int purpose, IndexEntry entry) {
+  std::unique_lock lock(mutex_);
+  ++asked_;
+  lines_.push_back({.item = item, .purpose = purpose, .entry = std::move(entry)});
+  if (threads_.empty()) {
+    WriteGroup(lock);
+  } else {
+    workArrived_.notify_one();
+  }
+}
+
+void DiskWorkers::Finish(std::size_t item, int purpose, FileToFinish file, IndexEntry failedEntry) {
+  FileWork work{.done = {.item = item, .purpose = purpose, .entry = std::move(failedEntry)},
+                .file = std::move(file)};
+  std::unique_lock lock(mutex_);
+  ++asked_;
+  if (threads_.empty()) {
+    lock.unlock();
+    FinishOne(std::move(work));
+    lock.lock();
+    WriteGroup(lock);
+    return;
+  }
+  files_.push_back(std::move(work));
+  workArrived_.notify_one();
+}
+
+void DiskWorkers::FlushSoFar(std::weak_ptr<PartFile> part) {
+  if (threads_.empty()) return;  // the final flush does it all
+  const std::lock_guard lock(mutex_);
+  flushes_.push_back(std::move(part));
+  workArrived_.notify_one();
+}
+
+std::vector<DiskWorkers::Done> DiskWorkers::Take() {
+  const std::lock_guard lock(mutex_);
+  std::vector<Done> taken = std::move(done_);
+  done_.clear();
+  asked_ -= taken.size();
+  return taken;
+}
+
+bool DiskWorkers::Pending() const {
+  const std::lock_guard lock(mutex_);
+  return asked_ > 0;
+}
+
+void DiskWorkers::WaitForDone(std::chrono::milliseconds maxWait) {
+  std::unique_lock lock(mutex_);
+  doneArrived_.wait_for(lock, maxWait, [this] { return !done_.empty(); });
+}
+
+void DiskWorkers::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    workArrived_.wait(
+        lock, [this] { return ending_ || !files_.empty() || (!lines_.empty() && !writing_); });
+    if (!lines_.empty() && !writing_) {
+      WriteGroup(lock);
+    } else if (!files_.empty()) {
+      FileWork work = std::move(files_.front());
+      files_.pop_front();
+      lock.unlock();
+      FinishOne(std::move(work));
+      lock.lock();
+    } else if (!flushes_.empty()) {
+      const std::shared_ptr<PartFile> part = flushes_.front().lock();
+      flushes_.pop_front();
+      lock.unlock();
+      if (part) part->FlushSoFar();
+      lock.lock();
+    } else if (ending_) {
+      return;  // a thread still busy writes what it adds itself
+    }
+  }
+}
+
+void DiskWorkers::FinishOne(FileWork work) {
+  const FinishedFile finished = FinishFile(work.file);
+  work.file.part.reset();
+  Done& done = work.done;
+  done.finished = finished.ok;
+  done.fileReason = finished.reason;
+  done.entry.reason = finished.reason;
+  done.entry.at = UtcNow();
+  if (finished.ok) {
+    done.entry.status = EntryStatus::kSaved;
+    done.entry.bytes = finished.bytes;
+    done.entry.sha256 = finished.sha256;
+    done.entry.validator.clear();
+  }
+  const std::lock_guard lock(mutex_);
+  lines_.push_back(std::move(done));
+  workArrived_.notify_one();
+}
+
+void DiskWorkers::WriteGroup(std::unique_lock<std::mutex>& lock) {
+  std::vector<Done> group = std::move(lines_);
+  lines_.clear();
+  writing_ = true;
+  lock.unlock();
+  std::vector<IndexEntry> entries;
+  entries.reserve(group.size());
+  for (const Done& done : group) entries.push_back(done.entry);
+  const bool written = writer_->Append(entries);
+  lock.lock();
+  writing_ = false;
+  for (Done& done : group) {
+    done.written = written;
+    done_.push_back(std::move(done));
+  }
+  // Lines that came meanwhile are the next group.
+  if (!lines_.empty()) workArrived_.notify_one();
+  doneArrived_.notify_all();
+  lock.unlock();
+  if (wake_) wake_();
+  lock.lock();
+}
+
+}  // namespace singrove::archive

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "archive/ArchiveIndex.h"
+#include "archive/FinishFile.h"
+
+namespace singrove::archive {
+
+// The disk work of an archive run, done on threads of its own beside the transfers: downloads
+// that came whole are finished (FinishFile) several at once, and index lines are written in
+// groups, one flush for every line ready. What is done comes back through Take, each index line
+// only once it is on the disk. Without threads (the system gives none) the work is done at once,
+// on the caller's thread.
+//
+// Threads: Record, Finish, Take, Pending and WaitForDone are called on the run's thread; wake is
+// called on a worker thread whenever something is done.
+class DiskWorkers {
+ public:
+  // A piece of work: the item it is for, and what its line records.
+  struct Done {
+    std::size_t item = 0;
+    int purpose = 0;           // the caller's, handed back
+    IndexEntry entry{};        // the line, as written
+    bool written = false;      // the line is on the disk
+    bool finished = false;     // Finish: the file is in place (entry records it as saved)
+    std::string fileReason{};  // Finish: why it is not, or "untagged"
+  };
+
+  DiskWorkers(IndexWriter* writer, int threads, std::function<void()> wake);
+  // Does all the work asked for, then ends the threads.
+  ~DiskWorkers();
+  DiskWorkers(const DiskWorkers&) = delete;
+  DiskWorkers& operator=(const DiskWorkers&) = delete;
+
+  // Writes the entry's line.
+  void Record(std::size_t item, int purpose, IndexEntry entry);
+  // Finishes the file, then writes its line: entry as saved (its size, digest and reason from the
+  // file), or as failed with the reason the file gives when it could not be put in place.
+  void Finish(std::size_t item, int purpose, FileToFinish file, IndexEntry failedEntry);
+  // Flushes what the partial file holds so far, while its download goes on; nothing comes back.
+  void FlushSoFar(std::weak_ptr<PartFile> part);
+  // What was done since the last call, in the order it was done.
+  std::vector<Done> Take();
+  // True while work asked for is still to come back from Take.
+  bool Pending() const;
+  // Waits until something is done to take, at most maxWait.
+  void WaitForDone(std::chrono::milliseconds maxWait);
+
+ private:
+  struct FileWork {
+    Done done;
+    FileToFinish file;
+  };
+
+  void Work();
+  void FinishOne(FileWork work);
+  void WriteGroup(std::unique_lock<std::mutex>& lock);
+
+  IndexWriter* writer_;
+  std::function<void()> wake_;
+  mutable std::mutex mutex_;
+  std::condition_variable workArrived_;
+  std::condition_variable doneArrived_;
+  std::deque<FileWork> files_;
+  std::deque<std::weak_ptr<PartFile>> flushes_;
+  std::vector<Done> lines_;  // waiting to be written
+  std::vector<Done> done_;   // waiting to be taken
+  std::size_t asked_ = 0;    // work handed in and not yet taken
+  bool writing_ = false;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace singrove::archive
