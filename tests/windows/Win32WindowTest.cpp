@@ -5,9 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-
+// The common controls' header stands on the types of windows.h.
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Globals.h"
 #include "app/MainWindow.h"
@@ -215,6 +217,57 @@ class DialogAnswerer {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Records the captions a window shows while its own thread runs a flow, read from the window's
+// own text by a thread of its own, so that a caption counts only if it was there while the flow
+// went on (a caption set and replaced in one moment is not seen).
+class CaptionWatcher {
+ public:
+  explicit CaptionWatcher(HWND window) : window_(window), thread_([this] { Watch(); }) {}
+  ~CaptionWatcher() { Stop(); }
+  // Ends the watch and gives the captions seen, each once for as long as it stayed.
+  std::vector<std::wstring> Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  void Watch() {
+    for (;;) {
+      wchar_t text[1024] = {};
+      InternalGetWindowText(window_, text, 1024);  // no message to the window's busy thread
+      if (seen_.empty() || seen_.back() != text) seen_.emplace_back(text);
+      if (stop_) return;
+      Sleep(1);
+    }
+  }
+
+  HWND window_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::wstring> seen_;
+  std::thread thread_;
+};
+
+// Each caption a listing shows before a delay is on screen during that delay: the completion
+// caption is held before the profile title, not set and replaced at once.
+TEST_F(Win32Window, AListingShowsEachCaptionDuringTheDelayAfterIt) {
+  SetWindowTextW(Control("编辑框2"), L"10037");
+  CaptionWatcher watcher(toolkit_.MainWindow());
+  SendMessageW(Control("查询"), BM_CLICK, 0, 0);  // the listing runs to its end in the click
+  const std::vector<std::wstring> captions = watcher.Stop();
+
+  ASSERT_FALSE(gProfileTitle.empty());
+  std::wstring shown;
+  for (const std::wstring& caption : captions) shown += L"\n  " + caption;
+  const std::wstring loading = Wide("正在载入歌曲目录，请等待...");
+  const auto loadingAt = std::find(captions.begin(), captions.end(), loading);
+  EXPECT_NE(loadingAt, captions.end()) << "the captions seen:" << shown;
+  ASSERT_GE(captions.end() - loadingAt, 3) << "the captions seen:" << shown;
+  EXPECT_EQ(captions.end()[-2], Wide("载入完成，共载入歌曲 37 首"))
+      << "the captions seen:" << shown;
+  EXPECT_EQ(captions.back(), Wide(GbkToUtf8(gProfileTitle)));
+}
 
 TEST_F(Win32Window, ListsTheDemoUserAndSavesTheRowPressedWithTheRightButton) {
   SetWindowTextW(Control("编辑框2"), L"10037");
