@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/ArchiveRun.h"
+#include "cli/LiveDisplay.h"
 #include "cli/TerminalText.h"
 #include "platform/files/FileNames.h"
 #include "platform/terminal/Interrupts.h"
@@ -166,7 +167,7 @@ std::string Duration(double seconds) {
 class CommandLineObserver final : public archive::ArchiveObserver {
  public:
   CommandLineObserver(bool json, std::ostream& out, std::ostream& err, bool terminal)
-      : json_(json), out_(out), err_(err), terminal_(terminal) {}
+      : json_(json), out_(out), err_(err), terminal_(terminal), display_(err, terminal) {}
 
   void Attach(const archive::ArchiveRun* run) { run_ = run; }
 
@@ -202,7 +203,7 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   void OnFinished(const archive::ArchiveTotals& totals) override {
     for (const ArchiveItem& item : gone_) Print(item, "gone");
     gone_.clear();
-    ClearProgress();
+    display_.Clear();
     err_ << "singrove: " << totals.saved << " saved, " << totals.present << " already there, "
          << totals.failed << " failed, " << totals.gone << " gone";
     if (totals.stopped > 0) err_ << ", " << totals.stopped << " stopped";
@@ -239,10 +240,7 @@ class CommandLineObserver final : public archive::ArchiveObserver {
       }
       lines.push_back(line);
     }
-    ClearProgress();
-    for (const std::string& line : lines) err_ << line << "\x1b[K\n";
-    drawnLines_ = lines.size();
-    err_.flush();
+    display_.Show(lines);
   }
 
  private:
@@ -263,15 +261,9 @@ class CommandLineObserver final : public archive::ArchiveObserver {
 
   // A line on err above the progress display.
   void Note(const std::string& line) {
-    ClearProgress();
+    display_.Clear();
     err_ << ValidUtf8(line) << '\n';
     err_.flush();
-  }
-
-  void ClearProgress() {
-    if (!terminal_ || drawnLines_ == 0) return;
-    err_ << "\x1b[" << drawnLines_ << "A\x1b[J";
-    drawnLines_ = 0;
   }
 
   bool json_;
@@ -282,7 +274,7 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   std::vector<ArchiveItem> gone_;
   std::size_t problemsShown_ = 0;
   std::size_t done_ = 0;
-  std::size_t drawnLines_ = 0;
+  LiveDisplay display_;
   Clock::time_point started_ = Clock::now();
   Clock::time_point lastDrawn_{};
 };

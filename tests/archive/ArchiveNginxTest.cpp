@@ -18,7 +18,7 @@ using test::Songs;
 // request that nginx answers with 206.
 TEST(ArchiveCommand, FinishesAPartialDownloadFromNginxWithARangeRequest) {
   test::NginxServer nginx;
-  if (!nginx.Running()) GTEST_SKIP() << "nginx is not installed";
+  ASSERT_TRUE(nginx.Running()) << "nginx (nginx-light) is not installed or did not start";
   ArchiveFixture fixture;
   const auto songs = Songs(1, 300000);
   fixture.PutUser("16", songs);

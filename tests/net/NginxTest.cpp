@@ -1,5 +1,5 @@
 // The transfer engine against Debian's nginx, the reference for ranges and kept-alive
-// connections. Skipped where nginx is not installed.
+// connections.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,7 +24,7 @@ std::string Song(std::size_t size) {
 class NginxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!nginx_.Running()) GTEST_SKIP() << "nginx is not installed or did not start";
+    ASSERT_TRUE(nginx_.Running()) << "nginx (nginx-light) is not installed or did not start";
     nginx_.Put("song.m4a", song_);
   }
 
@@ -45,9 +45,9 @@ TEST_F(NginxTest, AResumedDownloadAppendsTheRest) {
   ASSERT_FALSE(etag.empty());
   auto held = std::make_shared<RecordingSink>(song_.substr(0, 100000));
   auto session = Session::Create();
-  const TransferResult result = Fetch(
-      *session,
-      {.url = nginx_.Url("/song.m4a"), .heldBytes = 100000, .validator = etag, .sink = held});
+  const TransferResult result =
+      Fetch(*session,
+            {.url = nginx_.Url("/song.m4a"), .heldBytes = 100000, .validator = etag, .sink = held});
   EXPECT_EQ(result.outcome, TransferOutcome::kDone);
   EXPECT_EQ(result.Status(), 206);
   EXPECT_EQ(result.offset, 100000u);
@@ -62,9 +62,10 @@ TEST_F(NginxTest, AResumedDownloadAppendsTheRest) {
 TEST_F(NginxTest, AChangedFileIsFetchedWhole) {
   auto held = std::make_shared<RecordingSink>(song_.substr(0, 100000));
   auto session = Session::Create();
-  const TransferResult result =
-      Fetch(*session, {.url = nginx_.Url("/song.m4a"), .heldBytes = 100000,
-                       .validator = "\"not-the-same\"", .sink = held});
+  const TransferResult result = Fetch(*session, {.url = nginx_.Url("/song.m4a"),
+                                                 .heldBytes = 100000,
+                                                 .validator = "\"not-the-same\"",
+                                                 .sink = held});
   EXPECT_EQ(result.Status(), 200);
   EXPECT_EQ(held->begins, std::vector<std::uint64_t>{0});
   EXPECT_TRUE(held->bytes == song_);
@@ -74,8 +75,7 @@ TEST_F(NginxTest, ARangeBeyondTheEndStartsOver) {
   auto held = std::make_shared<RecordingSink>(song_ + "extra");
   auto session = Session::Create();
   const TransferResult result = Fetch(
-      *session,
-      {.url = nginx_.Url("/song.m4a"), .heldBytes = song_.size() + 5, .sink = held});
+      *session, {.url = nginx_.Url("/song.m4a"), .heldBytes = song_.size() + 5, .sink = held});
   EXPECT_EQ(result.outcome, TransferOutcome::kDone);
   EXPECT_EQ(result.Status(), 200);
   EXPECT_EQ(held->begins, std::vector<std::uint64_t>{0});

@@ -73,7 +73,13 @@ NginxServer::NginxServer() {
   if (::mkdtemp(pattern.data()) == nullptr) return;
   folder_ = pattern;
   std::filesystem::create_directories(folder_ / "www");
-  port_ = FreePort();
+  // The free port may be taken by another test before nginx binds it: a few tries, each on
+  // a port found anew.
+  for (int attempt = 0; attempt < 3 && pid_ < 0; ++attempt) Start(FreePort());
+}
+
+void NginxServer::Start(int port) {
+  port_ = port;
   std::ofstream(folder_ / "nginx.conf") << Configuration(folder_, port_);
   const std::string prefix = folder_.string() + "/";
   const std::string conf = (folder_ / "nginx.conf").string();
@@ -89,7 +95,10 @@ NginxServer::NginxServer() {
   for (int attempt = 0; attempt < 500; ++attempt) {
     if (Accepts(port_)) return;
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) break;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::kill(pid_, SIGKILL);

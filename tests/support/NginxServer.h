@@ -1,9 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace singrove::test {
@@ -18,7 +19,8 @@ class NginxServer {
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
 
-  // False when nginx is not installed or did not start (the test then skips).
+  // False when nginx (Debian's nginx-light, which scripts/install-deps installs) is not installed
+  // or did not start: a test then fails.
   bool Running() const { return pid_ > 0; }
   // Writes a file that the server serves at "/" + name.
   void Put(std::string_view name, std::string_view bytes) const;
@@ -31,6 +33,9 @@ class NginxServer {
   std::vector<std::string> AccessLog(std::size_t lines = 0) const;
 
  private:
+  // Runs nginx on the port and waits until it accepts; pid_ stays -1 when it does not.
+  void Start(int port);
+
   std::filesystem::path folder_;
   int port_ = 0;
   pid_t pid_ = -1;

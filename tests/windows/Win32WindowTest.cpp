@@ -5,23 +5,27 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-
+// The common controls' header stands on the types of windows.h.
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 #include "app/Service.h"
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/codepage/Cp936.h"
+#include "platform/events/EventHook.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
 #include "tests/windows/Win32Controls.h"
 #include "text/Gbk.h"
@@ -215,6 +219,95 @@ class DialogAnswerer {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// The window's own text, read without a message to its thread (which may be busy in a flow).
+std::wstring OwnTextOf(HWND window) {
+  wchar_t text[1024] = {};
+  InternalGetWindowText(window, text, 1024);
+  return text;
+}
+
+// Records the captions a window shows while its own thread runs a flow, read from the window's
+// own text by a thread of its own, so that a caption counts only if it was there while the flow
+// went on (a caption set and replaced in one moment is not seen).
+class CaptionWatcher {
+ public:
+  explicit CaptionWatcher(HWND window) : window_(window), thread_([this] { Watch(); }) {}
+  ~CaptionWatcher() { Stop(); }
+  // Ends the watch and gives the captions seen, each once for as long as it stayed.
+  std::vector<std::wstring> Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+  }
+
+ private:
+  void Watch() {
+    for (;;) {
+      const std::wstring text = OwnTextOf(window_);
+      if (seen_.empty() || seen_.back() != text) seen_.push_back(text);
+      if (stop_) return;
+      Sleep(1);
+    }
+  }
+
+  HWND window_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::wstring> seen_;
+  std::thread thread_;
+};
+
+// A delay shows what was set before it while it waits, not once it is over. Only a stop ends this
+// delay: a thread of its own reads the caption and requests the stop once it has seen the new one,
+// or once it gave up (a caption shown at the delay's end would show only then). Nothing is left
+// queued or unpainted before, so that no event wakes the delay early.
+TEST_F(Win32Window, ADelayShowsTheCaptionSetBeforeItWhileItWaits) {
+  HWND window = toolkit_.MainWindow();
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  const std::string caption = "载入完成，共载入歌曲 15 首";
+  std::atomic<bool> seen{false};
+  std::thread reader([&] {
+    for (int turn = 0; turn < 3000 && !seen; ++turn) {
+      if (OwnTextOf(window) == Wide(caption)) {
+        seen = true;
+      } else {
+        Sleep(1);
+      }
+    }
+    RequestStop();
+    PostMessageW(window, WM_NULL, 0, 0);  // wakes the delay to see the stop
+  });
+  toolkit_.SetCaption(Gbk(caption));
+  toolkit_.DelayWithEvents(std::numeric_limits<int>::max());
+  reader.join();
+  ClearStopRequest();
+  EXPECT_TRUE(seen) << "the caption did not show while the delay waited";
+}
+
+// Each caption a listing shows before a delay is on screen during that delay: the completion
+// caption is held before the profile title, not set and replaced at once.
+TEST_F(Win32Window, AListingShowsEachCaptionDuringTheDelayAfterIt) {
+  SetWindowTextW(Control("编辑框2"), L"10037");
+  CaptionWatcher watcher(toolkit_.MainWindow());
+  SendMessageW(Control("查询"), BM_CLICK, 0, 0);  // the listing runs to its end in the click
+  const std::vector<std::wstring> captions = watcher.Stop();
+
+  ASSERT_FALSE(gProfileTitle.empty());
+  std::wstring shown;
+  for (const std::wstring& caption : captions) shown += L"\n  " + caption;
+  const std::wstring loading = Wide("正在载入歌曲目录，请等待...");
+  const auto loadingAt = std::find(captions.begin(), captions.end(), loading);
+  EXPECT_NE(loadingAt, captions.end()) << "the captions seen:" << shown;
+  ASSERT_GE(captions.end() - loadingAt, 3) << "the captions seen:" << shown;
+  EXPECT_EQ(captions.end()[-2], Wide("载入完成，共载入歌曲 37 首"))
+      << "the captions seen:" << shown;
+  EXPECT_EQ(captions.back(), Wide(GbkToUtf8(gProfileTitle)));
+}
 
 TEST_F(Win32Window, ListsTheDemoUserAndSavesTheRowPressedWithTheRightButton) {
   SetWindowTextW(Control("编辑框2"), L"10037");

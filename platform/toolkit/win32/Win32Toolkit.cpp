@@ -402,6 +402,9 @@ void Win32Toolkit::ProcessPendingEvents() {
 
 void Win32Toolkit::DelayWithEvents(int milliseconds) {
   if (milliseconds <= 0 || StopRequested()) return;
+  // What the flow showed before the delay is on screen during it, not only once it is over.
+  DispatchQueued();
+  if (StopRequested()) return;
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
   for (ULONGLONG now = GetTickCount64(); now <= deadline; now = GetTickCount64()) {
     // Waits for input or the deadline without spinning.
