@@ -34,6 +34,7 @@ add_subdirectory(fetch)
 add_subdirectory(service)
 # The archive engine, on the WinHTTP transfer engine.
 add_subdirectory(archive)
+add_subdirectory(catalogue)
 add_subdirectory(app)
 add_subdirectory(cli)
 
