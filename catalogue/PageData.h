@@ -37,7 +37,7 @@ struct PageData {
   std::string uid{};
   std::string lastArchived{};
   std::vector<PageRecording> recordings{};  // in the listing's order, those gone from it last
-  std::size_t kept = 0;                   // recordings whose file is in the folder
+  std::size_t kept = 0;                     // recordings whose file is in the folder
   std::uint64_t totalBytes = 0;
   std::int64_t totalSeconds = 0;  // of those kept whose duration is known
 };

@@ -40,7 +40,10 @@ tr:focus, button:focus-visible, input:focus-visible { outline: 2px solid var(--a
 .player { position: fixed; left: 0; right: 0; bottom: 0; background: Canvas; border-top: 1px solid var(--line); padding: .5rem 1rem; }
 .player p { margin: 0 0 .25rem; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
 .controls { display: flex; align-items: center; gap: .5rem; }
-.controls button { min-width: 2.75rem; min-height: 2.75rem; font: inherit; font-size: 1.1rem; cursor: pointer; }
+.controls button { min-width: 2.75rem; min-height: 2.75rem; font: inherit; cursor: pointer; }
+.controls svg { width: 1.5rem; height: 1.5rem; fill: currentColor; vertical-align: middle; }
+#toggle .icon-pause, #toggle.playing .icon-play { display: none; }
+#toggle.playing .icon-pause { display: inline; }
 #position { flex: 1; min-width: 3rem; }
 #time { font-variant-numeric: tabular-nums; white-space: nowrap; }
 .visually-hidden { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
@@ -89,9 +92,9 @@ constexpr std::string_view kBody = R"html(<body>
 <audio id="audio" preload="none"></audio>
 <p id="now" aria-live="polite">未在播放</p>
 <div class="controls">
-<button id="previous" type="button" aria-label="上一首">⏮</button>
-<button id="toggle" type="button" aria-label="播放">▶</button>
-<button id="next" type="button" aria-label="下一首">⏭</button>
+<button id="previous" type="button" aria-label="上一首"><svg viewBox="0 0 24 24" aria-hidden="true"><path d="M6 6h2v12H6zm3.5 6 8.5 6V6z"/></svg></button>
+<button id="toggle" type="button" aria-label="播放"><svg class="icon-play" viewBox="0 0 24 24" aria-hidden="true"><path d="M8 5v14l11-7z"/></svg><svg class="icon-pause" viewBox="0 0 24 24" aria-hidden="true"><path d="M6 5h4v14H6zm8 0h4v14h-4z"/></svg></button>
+<button id="next" type="button" aria-label="下一首"><svg viewBox="0 0 24 24" aria-hidden="true"><path d="M6 18l8.5-6L6 6zM16 6h2v12h-2z"/></svg></button>
 <input id="position" type="range" min="0" max="0" step="0.1" value="0" aria-label="播放位置">
 <span id="time">0:00 / 0:00</span>
 </div>
@@ -271,7 +274,7 @@ constexpr std::string_view kScript = R"js(
   $("next").addEventListener("click", function () { move(1); });
   audio.addEventListener("ended", function () { move(1); });
   function showState() {
-    toggle.textContent = audio.paused ? "▶" : "⏸";
+    toggle.classList.toggle("playing", !audio.paused);
     toggle.setAttribute("aria-label", audio.paused ? "播放" : "暂停");
   }
   audio.addEventListener("play", showState);
