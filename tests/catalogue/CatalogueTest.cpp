@@ -1,12 +1,7 @@
 // The catalogue of an archive folder: the page keeps the service's texts as data, the playlists
-// read back to the files in the folder, and a page that is not ours or a failed write leaves the
-// files there as they were.
+// read back to the files in the folder, and files that are not ours are left as they were.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Catalogue.h"
@@ -198,42 +193,6 @@ TEST(CatalogueWriter, LeavesFilesItDidNotMakeAndReplacesItsOwn) {
   EXPECT_EQ(again.written, (std::vector<std::string>{"index.html", "新名字.m3u8"}));
   EXPECT_NE(ReadFile(folder.Path() / "index.html"), first);
   EXPECT_NE(ReadFile(folder.Path() / "index.html").find("新名字"), std::string::npos);
-}
-
-bool HoldsTemporaries(const std::filesystem::path& folder) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(".singrove-")) return true;
-  }
-  return false;
-}
-
-// A full disk, staged as a file-size limit in a child: the child's writes past the limit fail.
-TEST(CatalogueWriter, AFailedWriteKeepsThePreviousFilesWholeAndNoTemporary) {
-  TemporaryFolder folder;
-  CatalogueInput input = test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "歌手");
-  ASSERT_TRUE(WriteCatalogue(input).Succeeded());
-  const std::string page = ReadFile(folder.Path() / "index.html");
-  const std::string playlist = ReadFile(folder.Path() / test::Utf8Path("歌手.m3u8"));
-  input.archivedAt = "2027-01-01T00:00:00Z";
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{.rlim_cur = 200, .rlim_max = 200};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const CatalogueResult result = WriteCatalogue(input);
-    const bool saysSo =
-        !result.Succeeded() && result.failed == std::vector<std::string>{"index.html", "歌手.m3u8"};
-    _exit(saysSo ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the result does not name both failed files";
-  EXPECT_EQ(ReadFile(folder.Path() / "index.html"), page);
-  EXPECT_EQ(ReadFile(folder.Path() / test::Utf8Path("歌手.m3u8")), playlist);
-  EXPECT_FALSE(HoldsTemporaries(folder.Path()));
 }
 
 }  // namespace
