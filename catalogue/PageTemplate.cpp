@@ -1,6 +1,7 @@
 #include "catalogue/PageTemplate.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/digest/Sha256.h"
 
@@ -297,24 +298,24 @@ constexpr std::string_view kScript = R"js(
 })();
 )js";
 
-// The standard Base64 form of a digest given in hex.
+// The standard Base64 form of a digest given in lower-case hex (as Sha256 gives it).
 std::string Base64OfHex(std::string_view hex) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
+  const auto nibble = [](char c) -> std::uint32_t { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  std::vector<std::uint32_t> bytes;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    bytes.push_back(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
   }
   std::string base64;
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size())
-      group |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) group |= static_cast<std::uint8_t>(bytes[i + 2]);
-    base64 += kDigits[(group >> 18) & 63];
-    base64 += kDigits[(group >> 12) & 63];
-    base64 += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
-    base64 += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+    const std::size_t left = bytes.size() - i;
+    const std::uint32_t group =
+        bytes[i] << 16 | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
+    base64 += kDigits[group >> 18 & 63];
+    base64 += kDigits[group >> 12 & 63];
+    base64 += left > 1 ? kDigits[group >> 6 & 63] : '=';
+    base64 += left > 2 ? kDigits[group & 63] : '=';
   }
   return base64;
 }
