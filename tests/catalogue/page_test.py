@@ -208,11 +208,13 @@ def test_playlists_with_mpv(folder):
         entries = [line for line in (folder / playlist).read_text("utf-8").splitlines()
                    if line and not line.startswith("#")]
         result = subprocess.run(
-            ["mpv", "--ao=null", "--vo=null", "--no-config", "--really-quiet",
-             "--term-playing-msg=opened ${filename}", f"--playlist={folder / playlist}"],
+            ["mpv", "--no-config", "--ao=null", "--vo=null", "--term-status-msg=",
+             f"--playlist={folder / playlist}"],
             capture_output=True, text=True, timeout=PATIENCE_SECONDS * 2)
-        opened = [line for line in result.stdout.splitlines() if line.startswith("opened ")]
-        check(len(opened) == len(entries), f"mpv opened every entry of {playlist}: {opened}")
+        said = result.stdout + result.stderr  # where mpv writes depends on its version
+        opened = [line for line in said.splitlines() if line.startswith("Playing: ")]
+        check(len(opened) == len(entries) and "Errors when loading" not in said,
+              f"mpv opened every entry of {playlist}: {said}")
 
 
 def main():
