@@ -13,7 +13,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import urllib.parse
 from pathlib import Path
 
 CHROMIUM = "/usr/bin/chromium"
@@ -79,11 +78,6 @@ def shown_titles(driver):
         "return Array.from(document.querySelectorAll('#rows th.title')).map(e => e.textContent);")
 
 
-def playing_file(driver):
-    source = driver.execute_script("return document.getElementById('audio').currentSrc || '';")
-    return urllib.parse.unquote(source.rsplit("/", 1)[-1]) if source else ""
-
-
 def row_of(driver, title):
     for row in driver.find_elements("css selector", "#rows tr"):
         if row.find_element("css selector", "th.title").text == title:
@@ -91,10 +85,35 @@ def row_of(driver, title):
     return None
 
 
-def played(driver, name):
-    """True once the audio element plays the file `name` and its current time has grown."""
-    return playing_file(driver) == name and driver.execute_script(
-        "return document.getElementById('audio').currentTime;") > 0
+# Notes, in the page, each source the audio element loads and each that played on (current time
+# above 0), so that a check does not depend on polling while a short file still plays.
+RECORDER = """
+window.sources = []; window.heard = {};
+const audio = document.getElementById('audio');
+const file = () => decodeURIComponent(audio.currentSrc.split('/').pop());
+audio.addEventListener('loadstart', () => sources.push(file()));
+audio.addEventListener('timeupdate', () => { if (audio.currentTime > 0) heard[file()] = true; });
+"""
+
+
+def heard(driver, name):
+    """True once the audio element played the file `name` and its current time grew."""
+    return driver.execute_script("return heard[arguments[0]] === true;", name)
+
+
+def loaded(driver):
+    return driver.execute_script("return sources;")
+
+
+def forget(driver):
+    driver.execute_script("sources = []; heard = {};")
+
+
+def select_paused(driver, title):
+    """Makes the row of `title` the current one without letting it play on."""
+    driver.execute_script("arguments[0].click(); document.getElementById('audio').pause();",
+                          row_of(driver, title))
+    forget(driver)
 
 
 def network_requests(driver, page):
@@ -154,33 +173,40 @@ def test_page(driver, folder):
     by_plays_down = ["晚风", "城南旧事 100%", "#1 冠军", "旧歌", *HOSTILE_TITLES, "音频已删除"]
     check(shown_titles(driver) == by_plays_down, "a second press sorts the other way")
 
-    # Pressing a row plays its file; when it ends the next row shown starts.
-    row_of(driver, "城南旧事 100%").click()
-    wait_for(lambda: played(driver, "城南旧事 100%.m4a"), "pressing a row plays its file")
-    wait_for(lambda: playing_file(driver) == "#1 冠军.m4a", "the next row starts when one ends")
-    # Next and previous go by the rows shown: pause, then step.
+    # Pressing a row plays its file; when it ends the next row shown starts. Rows sorted by plays,
+    # most first, put the gone recording between "#1 冠军" and the hostile titles: the order shown
+    # differs from the page's data there.
+    driver.execute_script(RECORDER)
+    row_of(driver, "#1 冠军").click()
+    wait_for(lambda: heard(driver, "#1 冠军.m4a"), "pressing a row plays its file")
+    wait_for(lambda: loaded(driver)[:2] == ["#1 冠军.m4a", "旧歌.m4a"],
+             f"the next row shown starts when one ends: {loaded(driver)}")
+    # Next, previous and play/pause go by the rows shown.
     toggle = driver.find_element("id", "toggle")
-    driver.execute_script("document.getElementById('audio').pause();")
-    now = playing_file(driver)
-    order = ["晚风.m4a", "城南旧事 100%.m4a", "#1 冠军.m4a", "旧歌.m4a", "h1.m4a", "h2.m4a",
-             "h3.m4a"]
+    select_paused(driver, "#1 冠军")
+    wait_for(lambda: toggle.get_attribute("aria-label") == "播放", "the play button says play")
     driver.find_element("id", "next").click()
-    expected = order[order.index(now) + 1]
-    wait_for(lambda: played(driver, expected), f"next plays the next row shown ({expected})")
-    check(toggle.get_attribute("aria-label") == "暂停", "the play button says pause while playing")
+    wait_for(lambda: heard(driver, "旧歌.m4a"), "next plays the next row shown")
+    check(loaded(driver)[:1] == ["旧歌.m4a"], f"next loads the next row shown: {loaded(driver)}")
+    select_paused(driver, HOSTILE_TITLES[0])
+    driver.find_element("id", "previous").click()
+    wait_for(lambda: heard(driver, "旧歌.m4a"), "previous plays the row shown before")
+    check(loaded(driver)[:1] == ["旧歌.m4a"], f"previous loads the row shown before: {loaded(driver)}")
+    select_paused(driver, "晚风")
+    toggle.click()
+    wait_for(lambda: heard(driver, "晚风.m4a"), "the play button plays the current row")
     toggle.click()
     wait_for(lambda: driver.execute_script("return document.getElementById('audio').paused;"),
-             "play/pause pauses")
-    driver.find_element("id", "previous").click()
-    wait_for(lambda: played(driver, now), "previous plays the row before")
+             "the play button pauses")
 
     # Enter on a focused row plays it.
     row = row_of(driver, HOSTILE_TITLES[1])
     driver.execute_script("arguments[0].focus();", row)
     row.send_keys(Keys.ENTER)
-    wait_for(lambda: played(driver, "h2.m4a"), "Enter on a row plays it")
+    wait_for(lambda: heard(driver, "h2.m4a"), "Enter on a row plays it")
     position = driver.find_element("id", "position")
-    check(float(position.get_attribute("max") or 0) > 0, "the position bar knows the length")
+    wait_for(lambda: float(position.get_attribute("max") or 0) > 0,
+             "the position bar knows the length")
 
     requests = network_requests(driver, page)
     check(requests == [], f"no network requests: {requests}")
