@@ -35,6 +35,7 @@ add_subdirectory(service)
 # The archive engine, on the WinHTTP transfer engine.
 add_subdirectory(archive)
 add_subdirectory(follow)
+add_subdirectory(catalogue)
 add_subdirectory(app)
 add_subdirectory(cli)
 

@@ -1,0 +1,74 @@
+#include "catalogue/Catalogue.h"
+
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "catalogue/Counts.h"
+#include "catalogue/IndexExtras.h"
+#include "catalogue/PageData.h"
+#include "catalogue/PageTemplate.h"
+#include "catalogue/Playlists.h"
+#include "platform/files/FileNames.h"
+#include "platform/files/ReplacementFile.h"
+
+namespace singrove::catalogue {
+namespace {
+
+// How far into a file its mark is looked for: ours stands in its first lines.
+constexpr std::size_t kMarkReach = 4096;
+
+// True when no file is at path or the file there carries the mark: we may write it.
+bool OursOrFree(const std::filesystem::path& path, std::string_view mark) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  if (status.type() != std::filesystem::file_type::regular) return false;
+  std::ifstream stream(path, std::ios::binary);
+  std::string start(kMarkReach, '\0');
+  stream.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(stream.gcount()));
+  return start.find(mark) != std::string::npos;
+}
+
+bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes) {
+  ReplacementFile file;
+  return file.Open(path) &&
+         file.Append(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) &&
+         file.Commit();
+}
+
+// Writes one file of the catalogue unless a file of that name is not ours; notes what happened.
+void WriteOne(const std::filesystem::path& folder, const std::filesystem::path& name,
+              std::string_view bytes, std::string_view mark, CatalogueResult& result) {
+  const std::filesystem::path path = folder / name;
+  const std::string shownName = Utf8OfPath(name);
+  if (!OursOrFree(path, mark)) {
+    result.foreign.push_back(shownName);
+  } else if (WriteReplacing(path, bytes)) {
+    result.written.push_back(shownName);
+  } else {
+    result.failed.push_back(shownName);
+  }
+}
+
+}  // namespace
+
+CatalogueResult WriteCatalogue(const CatalogueInput& input) {
+  const PageData data =
+      GatherPageData(input, ReadIndexExtras(input.folder / archive::kIndexFileName),
+                     ReadCounts(input.folder / kCountsFileName));
+  CatalogueResult result;
+  WriteOne(input.folder, PathOfUtf8(kPageFileName), PageHtml(PageDataJson(data)), kPageMark,
+           result);
+  WriteOne(input.folder, SingerPlaylistName(input.singer, input.uid), PlaylistText(data),
+           kPlaylistMark, result);
+  if (!input.savedByRun.empty()) {
+    const std::set<std::string> saved(input.savedByRun.begin(), input.savedByRun.end());
+    WriteOne(input.folder, PathOfUtf8(kLatestPlaylistName), PlaylistText(data, &saved),
+             kPlaylistMark, result);
+  }
+  return result;
+}
+
+}  // namespace singrove::catalogue

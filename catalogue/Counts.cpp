@@ -1,0 +1,95 @@
+#include "catalogue/Counts.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/files/DurableFile.h"
+
+namespace singrove::catalogue {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::optional<RecordingCounts> CountsOf(const Json& json) {
+  if (!json.is_object()) return std::nullopt;
+  const auto shareId = json.find("shareId");
+  const auto comments = json.find("comments");
+  const auto plays = json.find("plays");
+  if (shareId == json.end() || !shareId->is_string() || comments == json.end() ||
+      !comments->is_number_integer() || plays == json.end() || !plays->is_number_integer()) {
+    return std::nullopt;
+  }
+  return RecordingCounts{shareId->get<std::string>(), comments->get<std::int64_t>(),
+                         plays->get<std::int64_t>()};
+}
+
+// The counts of one line; nothing when the line is no object with a list of counts.
+std::optional<std::vector<RecordingCounts>> LineCounts(const std::string& line) {
+  const Json json = Json::parse(line, nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  const auto counts = json.find("counts");
+  if (counts == json.end() || !counts->is_array()) return std::nullopt;
+  std::vector<RecordingCounts> result;
+  for (const Json& item : *counts) {
+    if (std::optional<RecordingCounts> one = CountsOf(item)) result.push_back(std::move(*one));
+  }
+  return result;
+}
+
+std::string CountsLine(const std::vector<RecordingCounts>& changed, const std::string& at) {
+  Json counts = Json::array();
+  for (const RecordingCounts& one : changed) {
+    counts.push_back({{"shareId", one.shareId}, {"comments", one.comments}, {"plays", one.plays}});
+  }
+  const Json line = {{"at", at}, {"counts", std::move(counts)}};
+  return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// True when the file is empty or its last byte ends a line.
+bool EndsWithLineEnd(const DurableFile& file) {
+  const std::optional<std::uint64_t> size = file.Size();
+  if (size && *size == 0) return true;
+  unsigned char last = 0;
+  return size && file.ReadAt(*size - 1, &last, 1) == 1u && last == '\n';
+}
+
+}  // namespace
+
+std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile) {
+  std::map<std::string, CountsSpan> spans;
+  std::ifstream stream(countsFile, std::ios::binary);
+  for (std::string line; std::getline(stream, line);) {
+    const std::optional<std::vector<RecordingCounts>> counts = LineCounts(line);
+    if (!counts) continue;
+    for (const RecordingCounts& one : *counts) {
+      const auto [span, added] = spans.try_emplace(one.shareId, CountsSpan{one, one});
+      if (!added) span->second.latest = one;
+    }
+  }
+  return spans;
+}
+
+CountsAppend AppendCounts(const std::filesystem::path& folder,
+                          const std::vector<RecordingCounts>& listed, const std::string& at) {
+  const std::filesystem::path file = folder / kCountsFileName;
+  const std::map<std::string, CountsSpan> known = ReadCounts(file);
+  std::vector<RecordingCounts> changed;
+  for (const RecordingCounts& one : listed) {
+    const auto found = known.find(one.shareId);
+    if (found == known.end() || found->second.latest.comments != one.comments ||
+        found->second.latest.plays != one.plays) {
+      changed.push_back(one);
+    }
+  }
+  if (changed.empty()) return CountsAppend::kNothingChanged;
+  DurableFile counts;
+  if (!counts.Open(file)) return CountsAppend::kFailed;
+  // A line torn by a power cut is left on a line of its own; the new line is one write.
+  const std::string start = EndsWithLineEnd(counts) ? "" : "\n";
+  const bool written = counts.Append(start + CountsLine(changed, at) + "\n") &&
+                       counts.FlushToDisk() && counts.Close();
+  return written ? CountsAppend::kAppended : CountsAppend::kFailed;
+}
+
+}  // namespace singrove::catalogue

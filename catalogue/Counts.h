@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace singrove::catalogue {
+
+// The counts over time of an archive folder: DIR/singrove-counts.jsonl, JSON Lines, one line per
+// run that read the listing whole and saw counts change: {"at":UTC,"counts":[{"shareId","comments",
+// "plays"}, ...]} with the recordings whose counts changed since their last line.
+inline constexpr std::string_view kCountsFileName = "singrove-counts.jsonl";
+
+// A recording's counts as a listing gave them.
+struct RecordingCounts {
+  std::string shareId;
+  std::int64_t comments = 0;
+  std::int64_t plays = 0;
+};
+
+// The first and the latest counts recorded for one recording.
+struct CountsSpan {
+  RecordingCounts first;
+  RecordingCounts latest;
+};
+
+// The counts file's contents by share id. Lines that are no such object (a torn last line) are
+// skipped.
+std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile);
+
+enum class CountsAppend { kAppended, kNothingChanged, kFailed };
+
+// Appends one line at `at` (UTC, ISO 8601) to DIR/singrove-counts.jsonl with each listed recording
+// whose comments or plays differ from its latest line (all of them in a new file), written and
+// flushed to the disk; nothing when none changed. Call it only after a run that read the whole
+// listing. A torn last line left by an earlier run stays on its own line.
+CountsAppend AppendCounts(const std::filesystem::path& folder,
+                          const std::vector<RecordingCounts>& listed, const std::string& at);
+
+}  // namespace singrove::catalogue

@@ -1,0 +1,156 @@
+#include "catalogue/PageData.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <tuple>
+
+#include "platform/files/FileNames.h"
+
+namespace singrove::catalogue {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Where a recording stands: the listed in the listing's order, then the others by track number
+// (newest first) and the index's order, those gone from the service last.
+using Place = std::tuple<bool, std::size_t, std::int64_t, std::size_t>;
+
+Place PlaceOf(const archive::IndexEntry& entry, std::size_t indexPosition,
+              const std::map<std::string, std::size_t>& listed, const IndexExtras* extras) {
+  const bool gone = entry.status == archive::EntryStatus::kGone;
+  const auto position = listed.find(entry.shareId);
+  const std::size_t listingPlace = position == listed.end() ? listed.size() : position->second;
+  const std::int64_t byTrack = extras && extras->track ? -*extras->track : 1;
+  return {gone, listingPlace, byTrack, indexPosition};
+}
+
+PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesystem::path& folder,
+                          const IndexExtras* extras, const CountsSpan* counts) {
+  PageRecording recording{.shareId = entry.shareId,
+                          .title = entry.title,
+                          .file = entry.file,
+                          .href = PercentEncoded(entry.file),
+                          .comments = entry.comments,
+                          .plays = entry.plays,
+                          .status = entry.status,
+                          .reason = entry.reason};
+  if (!entry.file.empty()) {
+    std::error_code error;
+    const std::filesystem::path path = folder / PathOfUtf8(entry.file);
+    recording.fileHere = std::filesystem::is_regular_file(path, error);
+    if (recording.fileHere) {
+      const std::uintmax_t size = std::filesystem::file_size(path, error);
+      recording.bytes = error ? entry.bytes : size;
+    }
+  }
+  if (extras) {
+    recording.seconds = extras->seconds;
+    recording.firstSaved = extras->firstSaved;
+  }
+  if (counts) {
+    recording.comments = counts->latest.comments;
+    recording.plays = counts->latest.plays;
+    recording.playsAdded = counts->latest.plays - counts->first.plays;
+  }
+  return recording;
+}
+
+template <typename Value>
+const Value* Find(const std::map<std::string, Value>& values, const std::string& key) {
+  const auto found = values.find(key);
+  return found == values.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+PageData GatherPageData(const CatalogueInput& input,
+                        const std::map<std::string, IndexExtras>& extras,
+                        const std::map<std::string, CountsSpan>& counts) {
+  std::map<std::string, std::size_t> listed;
+  for (const std::string& shareId : input.listing) listed.emplace(shareId, listed.size());
+  std::vector<std::pair<Place, const archive::IndexEntry*>> placed;
+  for (std::size_t i = 0; i < input.entries.size(); ++i) {
+    const archive::IndexEntry& entry = input.entries[i];
+    placed.emplace_back(PlaceOf(entry, i, listed, Find(extras, entry.shareId)), &entry);
+  }
+  std::sort(placed.begin(), placed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  PageData data{.singer = input.singer.empty() ? input.uid : input.singer,
+                .uid = input.uid,
+                .lastArchived = input.archivedAt.empty() ? archive::UtcNow() : input.archivedAt};
+  for (const auto& [place, entry] : placed) {
+    PageRecording recording = RecordingOf(*entry, input.folder, Find(extras, entry->shareId),
+                                          Find(counts, entry->shareId));
+    if (recording.fileHere) {
+      ++data.kept;
+      data.totalBytes += recording.bytes;
+      data.totalSeconds += recording.seconds.value_or(0);
+    }
+    data.recordings.push_back(std::move(recording));
+  }
+  return data;
+}
+
+std::string PageDataJson(const PageData& data) {
+  Json recordings = Json::array();
+  for (const PageRecording& recording : data.recordings) {
+    recordings.push_back({
+        {"id", recording.shareId},
+        {"title", recording.title},
+        {"href", recording.fileHere ? recording.href : std::string()},
+        {"seconds", recording.seconds ? Json(*recording.seconds) : Json()},
+        {"plays", recording.plays},
+        {"added", recording.playsAdded},
+        {"comments", recording.comments},
+        {"bytes", recording.bytes},
+        {"firstSaved", recording.firstSaved},
+        {"status", archive::StatusName(recording.status)},
+        {"reason", recording.reason},
+    });
+  }
+  const Json json = {
+      {"singer", data.singer},
+      {"uid", data.uid},
+      {"lastArchived", data.lastArchived},
+      {"kept", data.kept},
+      {"totalBytes", data.totalBytes},
+      {"totalSeconds", data.totalSeconds},
+      {"recordings", std::move(recordings)},
+  };
+  // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.
+  const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    // "<" stands only inside strings, where "\u003c" means the same.
+    if (c == '<') {
+      escaped += "\\u003c";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string PercentEncoded(std::string_view utf8) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                       byte == '~';
+    if (plain) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
+}
+
+}  // namespace singrove::catalogue

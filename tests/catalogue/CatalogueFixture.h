@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveIndex.h"
+#include "catalogue/Catalogue.h"
+
+namespace singrove::test {
+
+// One recording of a test archive folder.
+struct FixtureRecording {
+  std::string shareId;
+  std::string title;
+  std::string file;  // "" for none
+  archive::EntryStatus status = archive::EntryStatus::kSaved;
+  std::string reason{};
+  std::optional<std::int64_t> seconds{};
+  std::optional<std::int64_t> track{};
+  std::int64_t plays = 0;
+  std::int64_t comments = 0;
+};
+
+// Titles that are markup, quotes and script, as a service may give them.
+inline const std::vector<std::string> kHostileTitles = {
+    "</script><img src=x onerror=alert(1)>",
+    "\"><b>粗体</b>",
+    "<!-- 注释 --><script>document.title='x'</script>",
+};
+
+// Writes each recording's index line (with the extras seconds, track and firstSaved) and, where it
+// has a file, the demo service's tone audio under that name; gives the catalogue input.
+catalogue::CatalogueInput MakeArchiveFolder(const std::filesystem::path& folder,
+                                            const std::vector<FixtureRecording>& recordings,
+                                            std::string singer);
+
+// A varied folder: plain, Chinese and hostile titles, a name beginning with "#", a failure, a
+// recording gone from the service.
+std::vector<FixtureRecording> VariedRecordings();
+
+}  // namespace singrove::test
