@@ -1,6 +1,6 @@
 #include "catalogue/Playlists.h"
 
-#include "archive/FileNames.h"
+#include "archive/FolderNames.h"
 #include "catalogue/Catalogue.h"
 #include "platform/codepage/Utf8Text.h"
 #include "platform/files/FileNames.h"
