@@ -27,7 +27,7 @@ DiskWorkers::~DiskWorkers() {
 void DiskWorkers::Record(std::size_t item, int purpose, IndexEntry entry) {
   std::unique_lock lock(mutex_);
   ++asked_;
-  lines_.push_back({.item = item, .purpose = purpose, .entry = std::move(entry)});
+  Ready(issued_++, {.item = item, .purpose = purpose, .entry = std::move(entry)});
   if (threads_.empty()) {
     WriteGroup(lock);
   } else {
@@ -40,6 +40,7 @@ void DiskWorkers::Finish(std::size_t item, int purpose, FileToFinish file, Index
                 .file = std::move(file)};
   std::unique_lock lock(mutex_);
   ++asked_;
+  work.order = issued_++;
   if (threads_.empty()) {
     lock.unlock();
     FinishOne(std::move(work));
@@ -116,8 +117,16 @@ void DiskWorkers::FinishOne(FileWork work) {
     done.entry.validator.clear();
   }
   const std::lock_guard lock(mutex_);
-  lines_.push_back(std::move(done));
+  Ready(work.order, std::move(done));
   workArrived_.notify_one();
+}
+
+void DiskWorkers::Ready(std::uint64_t order, Done done) {
+  ready_.emplace(order, std::move(done));
+  for (auto next = ready_.begin(); next != ready_.end() && next->first == nextLine_;
+       next = ready_.erase(next), ++nextLine_) {
+    lines_.push_back(std::move(next->second));
+  }
 }
 
 void DiskWorkers::WriteGroup(std::unique_lock<std::mutex>& lock) {

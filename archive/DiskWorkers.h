@@ -3,8 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,9 +19,10 @@ namespace singrove::archive {
 
 // The disk work of an archive run, done on threads of its own beside the transfers: downloads
 // that came whole are finished (FinishFile) several at once, and index lines are written in
-// groups, one flush for every line ready. What is done comes back through Take, each index line
-// only once it is on the disk. Without threads (the system gives none) the work is done at once,
-// on the caller's thread.
+// groups, one flush for every line ready. Lines are written, and what is done comes back through
+// Take, in the order the work was asked for (so a run of one download at a time ends its
+// recordings in the order it fetched them), each index line only once it is on the disk. Without
+// threads (the system gives none) the work is done at once, on the caller's thread.
 //
 // Threads: Record, Finish, Take, Pending and WaitForDone are called on the run's thread; wake is
 // called on a worker thread whenever something is done.
@@ -48,7 +51,7 @@ class DiskWorkers {
   void Finish(std::size_t item, int purpose, FileToFinish file, IndexEntry failedEntry);
   // Flushes what the partial file holds so far, while its download goes on; nothing comes back.
   void FlushSoFar(std::weak_ptr<PartFile> part);
-  // What was done since the last call, in the order it was done.
+  // What was done since the last call, in the order it was asked for.
   std::vector<Done> Take();
   // True while work asked for is still to come back from Take.
   bool Pending() const;
@@ -59,11 +62,15 @@ class DiskWorkers {
   struct FileWork {
     Done done;
     FileToFinish file;
+    std::uint64_t order = 0;
   };
 
   void Work();
   void FinishOne(FileWork work);
   void WriteGroup(std::unique_lock<std::mutex>& lock);
+  // Under the lock: done is ready as the order-th work asked for; lines follow once all before it
+  // are.
+  void Ready(std::uint64_t order, Done done);
 
   IndexWriter* writer_;
   std::function<void()> wake_;
@@ -72,9 +79,12 @@ class DiskWorkers {
   std::condition_variable doneArrived_;
   std::deque<FileWork> files_;
   std::deque<std::weak_ptr<PartFile>> flushes_;
-  std::vector<Done> lines_;  // waiting to be written
-  std::vector<Done> done_;   // waiting to be taken
-  std::size_t asked_ = 0;    // work handed in and not yet taken
+  std::map<std::uint64_t, Done> ready_;  // done, waiting for work asked for before it
+  std::uint64_t issued_ = 0;             // order numbers given
+  std::uint64_t nextLine_ = 0;           // the order number of the next line to write
+  std::vector<Done> lines_;              // waiting to be written
+  std::vector<Done> done_;               // waiting to be taken
+  std::size_t asked_ = 0;                // work handed in and not yet taken
   bool writing_ = false;
   bool ending_ = false;
   std::vector<std::thread> threads_;
