@@ -146,8 +146,9 @@ void ArchivePresenter::SayChooseAFolder() {
   Say("请先选择保存的文件夹");
 }
 
-void ArchivePresenter::SayFolderTaken() {
-  Say("另一个存档正在保存到这个文件夹，不能同时开始");
+void ArchivePresenter::SayFolderInUse(bool inThisProgram) {
+  Say(inThisProgram ? "这个文件夹已在另一个窗口中保存，不能同时开始"
+                    : "这个文件夹正在被其他程序使用，不能同时开始");
 }
 
 void ArchivePresenter::SayStopping() {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "archive/ArchiveIndex.h"
+#include "platform/files/FileLock.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/ForkSafety.h"
 
@@ -74,11 +75,12 @@ int ExitCodeOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// Every song is in the folder exactly once, byte for byte, beside the index and nothing else,
-// and the index says so.
+// Every song is in the folder exactly once, byte for byte, beside the index and the folder's
+// lock file and nothing else, and the index says so.
 void ExpectWholeArchive(const fs::path& dir, const std::vector<FakeRecording>& songs) {
   test::ExpectArchived(dir, songs);
-  std::vector<std::string> expected = {std::string(archive::kIndexFileName)};
+  std::vector<std::string> expected = {std::string(archive::kIndexFileName),
+                                       std::string(kFolderLockName)};
   for (const FakeRecording& song : songs) expected.push_back(song.title + ".m4a");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(test::FolderNames(dir), expected);
