@@ -99,7 +99,8 @@ void ArchiveRun::MarkGone() {
                      .file = entry.file,
                      .state = ItemState::kGone,
                      .bytes = entry.bytes,
-                     .reason = entry.reason};
+                     .reason = entry.reason,
+                     .goneBefore = entry.status == EntryStatus::kGone};
     const std::size_t index = AddRecording(std::move(item), ItemState::kGone, std::string());
     if (entry.status != EntryStatus::kGone) {
       disk_->Record(index, kGoneLine,
