@@ -306,7 +306,8 @@ class CommandLineObserver final : public archive::ArchiveObserver {
 }  // namespace
 
 ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
-                                    const ArchivePrinting& printing) {
+                                    const ArchivePrinting& printing,
+                                    const InterruptWatch& interrupts) {
   ArchiveReport report;
   std::ostream& err = printing.err;
   const std::string dir = ValidUtf8(Utf8OfPath(options.folder));
@@ -336,8 +337,6 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   CommandLineObserver observer(printing);
   archive::ArchiveRun run(std::move(options), &observer);
   observer.Attach(&run);
-  // Ctrl+C stops the run at its next step.
-  const InterruptWatch interrupts;
   if (!run.Start(&report.error)) {
     err << "singrove: " << ValidUtf8(report.error) << '\n';
     return report;
@@ -381,9 +380,11 @@ int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out,
            "[--verify] [--accept-listing] UID DIR\nTry 'singrove archive --help'.\n";
     return kExitUsage;
   }
+  // Ctrl+C stops the run at its next step.
+  const InterruptWatch interrupts;
   const ArchiveReport report = ArchiveWithFolderLock(
       std::move(parsed.options),
-      {.out = &out, .err = err, .json = parsed.json, .errIsTerminal = errIsTerminal});
+      {.out = &out, .err = err, .json = parsed.json, .errIsTerminal = errIsTerminal}, interrupts);
   switch (report.end) {
     case ArchiveReport::End::kComplete:
       return kExitDone;

@@ -7,6 +7,7 @@
 
 #include "archive/ArchiveRun.h"
 #include "platform/files/FileLock.h"
+#include "platform/terminal/Interrupts.h"
 
 namespace singrove {
 
@@ -43,10 +44,12 @@ struct ArchivePrinting {
 };
 
 // Archives into options.folder (made when missing) while holding its lock, DIR/.singrove-lock,
-// from before anything is written to the end; refused at once when another run holds it. err says
-// why a run was refused, could not start or found the listing wrong.
+// from before anything is written to the end; refused at once when another run holds it. The run
+// stops once interrupts tells of Ctrl+C or SIGTERM. err says why a run was refused, could not
+// start or found the listing wrong.
 ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
-                                    const ArchivePrinting& printing);
+                                    const ArchivePrinting& printing,
+                                    const InterruptWatch& interrupts);
 
 // archive [--jobs N] [--no-tags] [--json] [--limit-rate BYTES] [--verify] UID DIR: keeps a copy of
 // every recording of the user in DIR. arguments are those after "archive". Results go to out, one

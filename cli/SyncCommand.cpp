@@ -128,14 +128,14 @@ std::string NameOf(const follow::FollowedSinger& singer, const std::string& prof
 // Archives one singer and tells what came of it.
 SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
                       const std::map<std::string, follow::LastSync>& lastSyncs, std::ostream& err,
-                      bool errIsTerminal) {
-  const ArchiveReport report =
-      ArchiveWithFolderLock({.uid = singer.uid,
-                             .folder = singer.dir,
-                             .jobs = singer.jobs,
-                             .tags = singer.tags,
-                             .acceptListing = acceptListing},
-                            {.out = nullptr, .err = err, .errIsTerminal = errIsTerminal});
+                      bool errIsTerminal, const InterruptWatch& interrupts) {
+  const ArchiveReport report = ArchiveWithFolderLock(
+      {.uid = singer.uid,
+       .folder = singer.dir,
+       .jobs = singer.jobs,
+       .tags = singer.tags,
+       .acceptListing = acceptListing},
+      {.out = nullptr, .err = err, .errIsTerminal = errIsTerminal}, interrupts);
   SingerSync sync{.uid = singer.uid,
                   .name = NameOf(singer, report.profileTitle, lastSyncs),
                   .dir = singer.dir,
@@ -198,8 +198,12 @@ int RunSyncCommand(std::span<const std::string> arguments, std::ostream& out, st
   const std::string start = UtcNow();
   const auto lastSyncs = follow::LastSyncs(state);
   std::vector<SingerSync> synced;
+  // Ctrl+C or SIGTERM stops the singer's run at its next step and the sync after it.
+  const InterruptWatch interrupts;
   for (const follow::FollowedSinger& singer : singers) {
-    synced.push_back(SyncSinger(singer, parsed.acceptListing, lastSyncs, err, errIsTerminal));
+    synced.push_back(
+        SyncSinger(singer, parsed.acceptListing, lastSyncs, err, errIsTerminal, interrupts));
+    if (interrupts.Interrupted()) synced.back().status = SingerStatus::kInterrupted;
     if (parsed.json) {
       out << follow::SingerObject(synced.back())
                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
