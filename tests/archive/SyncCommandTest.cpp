@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "follow/RunLog.h"
+#include "platform/files/AppFolders.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
 #include "tests/archive/ArchiveFixture.h"
@@ -46,7 +47,7 @@ class SyncCommand : public ::testing::Test {
   }
 
   fs::path Dir(const std::string& uid) const { return fixture_.folder.Path() / ("singer " + uid); }
-  fs::path State() const { return home_.Path() / "state" / "singrove"; }
+  static fs::path State() { return StateFolder(); }
   void Profile(const std::string& uid, const std::string& title, int works) {
     fixture_.service.Put("/personal?uid=" + uid,
                          {.body = Gbk("<title>" + title + "</title><li id=\"ugc\">作品 " +
@@ -88,8 +89,13 @@ class SyncCommand : public ::testing::Test {
   }
 
   test::TestHome home_;
+#ifdef _WIN32
+  test::ScopedVariable config_{"APPDATA", Utf8OfPath(home_.Path() / "config")};
+  test::ScopedVariable state_{"LOCALAPPDATA", Utf8OfPath(home_.Path() / "state")};
+#else
   test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(home_.Path() / "config")};
   test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(home_.Path() / "state")};
+#endif
   test::ArchiveFixture fixture_;
   std::map<std::string, std::vector<FakeRecording>> songs_ = {
       {"41", SongsOf("a", 3)}, {"42", SongsOf("b", 2)}, {"43", SongsOf("c", 4)}};
