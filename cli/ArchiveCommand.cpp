@@ -180,7 +180,8 @@ class CommandLineObserver final : public archive::ArchiveObserver {
       : json_(printing.json),
         out_(printing.out),
         err_(printing.err),
-        terminal_(printing.errIsTerminal) {}
+        terminal_(printing.errIsTerminal),
+        summary_(printing.summary) {}
 
   void Attach(const archive::ArchiveRun* run) { run_ = run; }
 
@@ -217,6 +218,7 @@ class CommandLineObserver final : public archive::ArchiveObserver {
     for (const ArchiveItem& item : gone_) Print(item, "gone");
     gone_.clear();
     ClearProgress();
+    if (!summary_) return;
     err_ << "singrove: " << totals.saved << " saved, " << totals.present << " already there, "
          << totals.failed << " failed, " << totals.gone << " gone";
     if (totals.stopped > 0) err_ << ", " << totals.stopped << " stopped";
@@ -294,6 +296,7 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   std::ostream* out_;
   std::ostream& err_;
   bool terminal_;
+  bool summary_;
   const archive::ArchiveRun* run_ = nullptr;
   std::vector<ArchiveItem> gone_;
   std::size_t problemsShown_ = 0;

@@ -34,13 +34,14 @@ struct ArchiveReport {
 };
 
 // Where a run writes what it does: with out, one line per recording as it ends (a JSON object
-// with json); err gets warnings, failures, listing problems, a summary, and with errIsTerminal a
-// live progress display.
+// with json); err gets warnings, failures, listing problems, with summary a summary line, and with
+// errIsTerminal a live progress display.
 struct ArchivePrinting {
   std::ostream* out = nullptr;
   std::ostream& err;
   bool json = false;
   bool errIsTerminal = false;
+  bool summary = true;
 };
 
 // Archives into options.folder (made when missing) while holding its lock, DIR/.singrove-lock,

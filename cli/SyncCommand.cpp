@@ -135,7 +135,8 @@ SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
        .jobs = singer.jobs,
        .tags = singer.tags,
        .acceptListing = acceptListing},
-      {.out = nullptr, .err = err, .errIsTerminal = errIsTerminal}, interrupts);
+      // Its summary is the sync's line on standard output.
+      {.out = nullptr, .err = err, .errIsTerminal = errIsTerminal, .summary = false}, interrupts);
   SingerSync sync{.uid = singer.uid,
                   .name = NameOf(singer, report.profileTitle, lastSyncs),
                   .dir = singer.dir,

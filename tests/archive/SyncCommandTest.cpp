@@ -104,6 +104,7 @@ class SyncCommand : public ::testing::Test {
 TEST_F(SyncCommand, SavesAllThenReportsExactlyWhatIsNewAndWhatIsGone) {
   const Sync first = RunSync();
   EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.err, "");  // off a terminal only warnings, failures and listing problems
   EXPECT_EQ(first.order, (std::vector<std::string>{"41", "42", "43"}));
   for (const auto& [uid, songs] : songs_) {
     const json& singer = first.singers.at(uid);
