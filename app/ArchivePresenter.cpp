@@ -177,6 +177,7 @@ std::string ArchivePresenter::Summary(const archive::ArchiveTotals& totals, bool
   if (totals.gone > 0) summary += "，已下架 " + std::to_string(totals.gone) + " 首";
   if (stopped) summary += "；未完成的下载已保留，下次继续";
   if (!listingProblems.empty()) summary += "；列表没有读全：" + listingProblems.front();
+  if (totals.suspicious) summary += "；列表看起来不对，这次没有标记已下架";
   return summary;
 }
 

@@ -306,6 +306,23 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   Clock::time_point lastDrawn_{};
 };
 
+// What a refused run says of the run that holds its folder.
+std::string HolderText(const LockHolder& holder) {
+  std::string text = holder.processId == 0 ? std::string("another process")
+                                           : "process " + std::to_string(holder.processId);
+  if (!holder.since.empty()) text += " since " + holder.since;
+  return text;
+}
+
+// How a run that went to its end ended.
+ArchiveReport::End EndOf(const archive::ArchiveRun& run) {
+  const archive::ListingStatus& listing = run.Listing();
+  if (run.StopRequested()) return ArchiveReport::End::kInterrupted;
+  if (!listing.finished || !listing.problems.empty()) return ArchiveReport::End::kIncomplete;
+  if (run.Suspicious()) return ArchiveReport::End::kSuspicious;
+  return run.Complete() ? ArchiveReport::End::kComplete : ArchiveReport::End::kFailed;
+}
+
 }  // namespace
 
 ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
@@ -314,6 +331,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   ArchiveReport report;
   std::ostream& err = printing.err;
   const std::string dir = ValidUtf8(Utf8OfPath(options.folder));
+  const std::string uid = options.uid;
   // The lock lies in the folder, so the folder comes first; a folder that cannot be made is
   // told by the run's start.
   std::error_code ignored;
@@ -324,10 +342,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
     if (taken.status == LockResult::Status::kHeld) {
       report.end = ArchiveReport::End::kLocked;
       report.holder = taken.holder;
-      err << "singrove: " << dir << " is in use by "
-          << (taken.holder.processId == 0 ? std::string("another process")
-                                          : "process " + std::to_string(taken.holder.processId))
-          << (taken.holder.since.empty() ? std::string() : " since " + taken.holder.since)
+      err << "singrove: " << dir << " is in use by " << HolderText(taken.holder)
           << "; try again later\n";
       return report;
     }
@@ -348,23 +363,15 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
     if (interrupts.Interrupted()) run.RequestStop();
     observer.ShowProgress();
   }
+  report.end = EndOf(run);
   report.profileTitle = run.Listing().profileTitle;
   report.totals = run.Totals();
   report.items.assign(run.Items().begin(), run.Items().end());
-  const archive::ListingStatus& listing = run.Listing();
-  if (run.StopRequested()) {
-    report.end = ArchiveReport::End::kInterrupted;
-  } else if (!listing.finished || !listing.problems.empty()) {
-    report.end = ArchiveReport::End::kIncomplete;
-  } else if (run.Suspicious()) {
-    report.end = ArchiveReport::End::kSuspicious;
-    err << "singrove: the listing of " << ValidUtf8(run.Listing().profileTitle) << " looks wrong ("
-        << report.totals.listed << " listed, the profile announces " << listing.worksCount
-        << " works, fewer than half of what " << dir
-        << " holds): nothing is marked gone; if they were really removed, run again with "
+  if (report.end == ArchiveReport::End::kSuspicious) {
+    err << "singrove: the listing of user " << uid << " looks wrong (" << report.totals.listed
+        << " listed, " << run.Listing().worksCount << " works announced, far fewer than " << dir
+        << " keeps): nothing is marked gone; if they were really removed, run again with "
            "--accept-listing\n";
-  } else {
-    report.end = run.Complete() ? ArchiveReport::End::kComplete : ArchiveReport::End::kFailed;
   }
   return report;
 }

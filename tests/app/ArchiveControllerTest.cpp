@@ -353,6 +353,8 @@ TEST(ArchivePresenter, TheSummarySaysHowTheRunEnded) {
   const archive::ArchiveTotals totals{.saved = 2, .present = 1, .failed = 1};
   archive::ArchiveTotals withGone = totals;
   withGone.gone = 3;
+  archive::ArchiveTotals suspicious = totals;
+  suspicious.suspicious = true;
   const struct {
     archive::ArchiveTotals totals;
     bool stopped;
@@ -369,6 +371,10 @@ TEST(ArchivePresenter, TheSummarySaysHowTheRunEnded) {
        false,
        {"list page 3 of 200 answered 503", "list page 4 of 200 answered 503"},
        "完成：已保存 2 首，已存在 1 首，失败 1 首；列表没有读全：list page 3 of 200 answered 503"},
+      {suspicious,
+       false,
+       {},
+       "完成：已保存 2 首，已存在 1 首，失败 1 首；列表看起来不对，这次没有标记已下架"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ArchivePresenter::Summary(c.totals, c.stopped, c.problems), c.summary);
