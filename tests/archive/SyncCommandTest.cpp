@@ -171,12 +171,19 @@ TEST_F(SyncCommand, AListingThatLooksWrongMarksNothingGoneUntilAccepted) {
 
 TEST_F(SyncCommand, ASingerThatFailsOrIsLockedLeavesTheOthersSynced) {
   fixture_.service.Put("/personal?uid=42", {.status = 404, .body = "no"});
+  fixture_.service.Put(fixture_.AudioTarget("a2"), {.status = 404, .body = "no"});
   const Sync failing = RunSync();
   EXPECT_EQ(failing.code, 1);
   EXPECT_EQ(failing.singers.at("42")["status"], "incomplete");
-  EXPECT_EQ(failing.singers.at("41")["status"], "ok");
+  const json& withAFailure = failing.singers.at("41");
+  EXPECT_EQ(withAFailure["status"], "failed");
+  ASSERT_EQ(withAFailure["failed"].size(), 1u);
+  EXPECT_EQ(withAFailure["failed"][0]["shareId"], "a2");
+  EXPECT_FALSE(withAFailure["failed"][0]["reason"].get<std::string>().empty());
+  EXPECT_EQ(withAFailure["new"].size(), 2u);
   EXPECT_EQ(failing.singers.at("43")["status"], "ok");
   test::ExpectArchived(Dir("43"), songs_["43"]);
+  fixture_.PutUser("41", songs_["41"]);
 
   // A singer whose folder another run holds keeps the name the last sync read.
   fixture_.PutUser("42", songs_["42"]);
