@@ -1,6 +1,7 @@
 #include "app/ArchiveController.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "app/ArchiveRegistry.h"
@@ -29,14 +30,11 @@ void ArchiveController::OnStart(const ArchiveChoices& choices) {
     presenter_.SayChooseAFolder();
     return;
   }
-  const std::filesystem::path folder = ArchivePathOf(choices.folder);
-  if (ArchiveRegistry::FolderTaken(folder, this)) {
-    presenter_.SayFolderTaken();
-    return;
-  }
   worker_.Join();
+  folderLock_.Release();
+  folder_ = ArchivePathOf(choices.folder);
+  if (!TakeFolder()) return;
   choices_ = choices;
-  folder_ = folder;
   ended_ = false;
   stopped_ = false;
   finishedTotals_.reset();
@@ -44,7 +42,7 @@ void ArchiveController::OnStart(const ArchiveChoices& choices) {
   SetPhase(ArchivePhase::kRunning);
   presenter_.ShowOverall(0, true);
   worker_.Begin({.uid = uid_,
-                 .folder = folder,
+                 .folder = folder_,
                  .jobs = std::clamp(choices.jobs, archive::kFewestJobs, archive::kMostJobs),
                  .tags = choices.tags});
 }
@@ -76,6 +74,7 @@ void ArchiveController::OnRetry(std::size_t row) {
   }
   if (phase_ == ArchivePhase::kPaused) OnResume();
   if (ended_) {  // the run goes on from its end
+    if (!TakeFolder()) return;
     ended_ = false;
     SetPhase(ArchivePhase::kRunning);
   }
@@ -105,6 +104,7 @@ void ArchiveController::OnTick() {
   feed->GiveBack(std::move(changes));
   if (startError) {
     worker_.Join();
+    folderLock_.Release();
     ended_ = true;
     SetPhase(ArchivePhase::kEnded);
     presenter_.SayCannotStart(*startError);
@@ -119,7 +119,21 @@ void ArchiveController::OnTick() {
   if (Running()) presenter_.ShowProgress(worker_.BytesReceived(), phase_ == ArchivePhase::kRunning);
 }
 
+bool ArchiveController::TakeFolder() {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder_, ignored);
+  const LockResult taken = TakeFolderLock(folderLock_, folder_);
+  if (taken.status == LockResult::Status::kTaken) return true;
+  if (taken.status == LockResult::Status::kHeld) {
+    presenter_.SayFolderInUse(taken.holder.processId == CurrentProcessId());
+  } else {
+    presenter_.SayCannotStart(taken.reason);
+  }
+  return false;
+}
+
 void ArchiveController::End(const archive::ArchiveTotals& totals) {
+  folderLock_.Release();
   ended_ = true;
   phase_ = ArchivePhase::kEnded;
   presenter_.ShowEnd(totals, stopped_, worker_.BytesReceived());

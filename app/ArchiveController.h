@@ -6,6 +6,7 @@
 
 #include "app/ArchivePresenter.h"
 #include "app/ArchiveWorker.h"
+#include "platform/files/FileLock.h"
 #include "platform/toolkit/ArchiveWindow.h"
 
 namespace singrove {
@@ -44,6 +45,9 @@ class ArchiveController final : public ArchiveWindowEvents {
  private:
   void SetPhase(ArchivePhase phase);
   void End(const archive::ArchiveTotals& totals);
+  // Takes the lock of folder_ (made when missing) for a run; false, having said why, when another
+  // window or program holds it or it cannot be taken.
+  bool TakeFolder();
 
   std::string uid_;
   ArchiveWindow* window_ = nullptr;
@@ -54,6 +58,7 @@ class ArchiveController final : public ArchiveWindowEvents {
   ArchivePhase phase_ = ArchivePhase::kReady;
   bool ended_ = false;
   bool stopped_ = false;
+  FileLock folderLock_;   // held from a run's start to its end
   ArchiveWorker worker_;  // last: its thread ends before the rest goes
 };
 

@@ -146,8 +146,9 @@ void ArchivePresenter::SayChooseAFolder() {
   Say("请先选择保存的文件夹");
 }
 
-void ArchivePresenter::SayFolderTaken() {
-  Say("另一个存档正在保存到这个文件夹，不能同时开始");
+void ArchivePresenter::SayFolderInUse(bool inThisProgram) {
+  Say(inThisProgram ? "这个文件夹已在另一个窗口中保存，不能同时开始"
+                    : "这个文件夹正在被其他程序使用，不能同时开始");
 }
 
 void ArchivePresenter::SayStopping() {
@@ -176,6 +177,7 @@ std::string ArchivePresenter::Summary(const archive::ArchiveTotals& totals, bool
   if (totals.gone > 0) summary += "，已下架 " + std::to_string(totals.gone) + " 首";
   if (stopped) summary += "；未完成的下载已保留，下次继续";
   if (!listingProblems.empty()) summary += "；列表没有读全：" + listingProblems.front();
+  if (totals.suspicious) summary += "；列表看起来不对，这次没有标记已下架";
   return summary;
 }
 

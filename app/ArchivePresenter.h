@@ -38,7 +38,8 @@ class ArchivePresenter {
 
   // The program's words on the summary line.
   void SayChooseAFolder();
-  void SayFolderTaken();
+  // Another run holds the folder: a window of this program (inThisProgram) or another program.
+  void SayFolderInUse(bool inThisProgram);
   void SayStopping();
   void SayCannotStart(const std::string& error);
   // Asks whether to stop the run and close; true for yes.

@@ -11,16 +11,9 @@
 namespace singrove {
 namespace {
 
-namespace fs = std::filesystem;
-
 std::vector<ArchiveController*>& Controllers() {
   static std::vector<ArchiveController*> controllers;
   return controllers;
-}
-
-bool SameFolder(const fs::path& a, const fs::path& b) {
-  std::error_code error;
-  return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
 }  // namespace
@@ -36,13 +29,6 @@ void ArchiveRegistry::Remove(ArchiveController* controller) {
 
 const std::vector<ArchiveController*>& ArchiveRegistry::Open() {
   return Controllers();
-}
-
-bool ArchiveRegistry::FolderTaken(const fs::path& folder, const ArchiveController* asking) {
-  return std::any_of(
-      Controllers().begin(), Controllers().end(), [&](const ArchiveController* other) {
-        return other != asking && other->Running() && SameFolder(other->Folder(), folder);
-      });
 }
 
 bool OpenArchiveWindow(const std::string& uid) {

@@ -15,8 +15,6 @@ class ArchiveRegistry {
   static void Remove(ArchiveController* controller);
   // The open controllers, in the order opened.
   static const std::vector<ArchiveController*>& Open();
-  // True when a controller other than asking runs into folder.
-  static bool FolderTaken(const std::filesystem::path& folder, const ArchiveController* asking);
 };
 
 }  // namespace singrove

@@ -1,5 +1,6 @@
 #include "archive/ArchiveFolder.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/digest/Sha256.h"
@@ -142,6 +143,13 @@ std::vector<IndexEntry> ArchiveFolder::Unlisted(
     }
   }
   return unlisted;
+}
+
+std::size_t ArchiveFolder::KeptCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(index_.begin(), index_.end(), [&](const auto& pair) {
+        return pair.second.uid == uid_ && pair.second.status != EntryStatus::kGone;
+      }));
 }
 
 fs::path ArchiveFolder::PathOf(const std::string& name) const {

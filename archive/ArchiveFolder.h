@@ -54,6 +54,9 @@ class ArchiveFolder {
   // The entries of the run's user that are neither failures nor in listed (by share id).
   std::vector<IndexEntry> Unlisted(const std::map<std::string, std::size_t>& listed) const;
 
+  // The number of the run's user's recordings that the index holds and that are not gone.
+  std::size_t KeptCount() const;
+
   // The path of a file in the folder, by its UTF-8 name, and of its partial download.
   std::filesystem::path PathOf(const std::string& name) const;
   std::filesystem::path PartialPathOf(const std::string& name) const;

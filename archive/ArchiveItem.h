@@ -38,8 +38,9 @@ struct ArchiveItem {
   std::uint64_t received = 0;           // bytes of its audio held so far (the partial file)
   std::optional<std::uint64_t> size{};  // the audio's whole size, once known
   std::uint64_t bytes = 0;              // the file's size once saved or present
-  std::string reason;  // why it failed; "untagged" for a saved file left without tags
-  int retries = 0;     // requests made again for it in this run
+  std::string reason;       // why it failed; "untagged" for a saved file left without tags
+  int retries = 0;          // requests made again for it in this run
+  bool goneBefore = false;  // kGone: an earlier run marked it gone already
 };
 
 }  // namespace singrove::archive

@@ -83,6 +83,13 @@ void ArchiveRun::MarkGone() {
   goneMarked_ = true;
   folder_.Read(true);
   if (!listing_.Status().problems.empty()) return;  // a recording on a page not read is not gone
+  const std::size_t kept = folder_.KeptCount();
+  const std::size_t listed = byShareId_.size();
+  if (!options_.acceptListing && kept > 0 &&
+      (listing_.Status().worksCount == 0 || listed * 2 < kept)) {
+    suspicious_ = true;
+    return;
+  }
   for (const IndexEntry& entry : folder_.Unlisted(byShareId_)) {
     ArchiveItem item{.shareId = entry.shareId,
                      .title = entry.title,
@@ -92,7 +99,8 @@ void ArchiveRun::MarkGone() {
                      .file = entry.file,
                      .state = ItemState::kGone,
                      .bytes = entry.bytes,
-                     .reason = entry.reason};
+                     .reason = entry.reason,
+                     .goneBefore = entry.status == EntryStatus::kGone};
     const std::size_t index = AddRecording(std::move(item), ItemState::kGone, std::string());
     if (entry.status != EntryStatus::kGone) {
       disk_->Record(index, kGoneLine,

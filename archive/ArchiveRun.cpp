@@ -278,6 +278,7 @@ ArchiveTotals ArchiveRun::Totals() const {
     totals.stopped += state == ItemState::kStopped ? 1 : 0;
   }
   totals.bytesReceived = bytesReceived_;
+  totals.suspicious = suspicious_;
   for (const auto& [id, part] : parts_) {
     totals.bytesReceived += session_->Progress(id).received;
   }
@@ -285,7 +286,9 @@ ArchiveTotals ArchiveRun::Totals() const {
 }
 
 bool ArchiveRun::Complete() const {
-  if (!listing_.Status().finished || !listing_.Status().problems.empty() || stop_) return false;
+  if (!listing_.Status().finished || !listing_.Status().problems.empty() || stop_ || suspicious_) {
+    return false;
+  }
   return std::all_of(recordings_.begin(), recordings_.end(), [](const Recording& recording) {
     const ItemState state = recording.item.state;
     return state == ItemState::kSaved || state == ItemState::kPresent || state == ItemState::kGone;

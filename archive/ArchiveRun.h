@@ -29,6 +29,8 @@ struct ArchiveOptions {
   bool tags = true;              // write the title and song page address into each saved file
   bool verify = false;  // check the SHA-256 of files already there; fetch again on mismatch
   std::uint64_t maxBytesPerSecond = 0;  // the total download rate; 0: no cap
+  // Marks the unlisted recordings gone even when the listing looks wrong (see Suspicious).
+  bool acceptListing = false;
 };
 
 inline constexpr int kFewestJobs = 1;
@@ -43,6 +45,8 @@ struct ArchiveTotals {
   std::size_t gone = 0;
   std::size_t stopped = 0;
   std::uint64_t bytesReceived = 0;  // audio bytes received in this run
+  // The listing, read whole, looked wrong, and nothing was marked gone (see Suspicious).
+  bool suspicious = false;
 };
 
 // Told what a run does, on the thread that drives it. Indexes count items in Items().
@@ -165,8 +169,13 @@ class ArchiveRun {
   ItemList Items() const { return ItemList(&recordings_); }
   const ListingStatus& Listing() const { return listing_.Status(); }
   ArchiveTotals Totals() const;
-  // True when the listing was read whole and every listed recording is in the folder.
+  // True when the listing was read whole, did not look wrong, and every listed recording is in the
+  // folder.
   bool Complete() const;
+  // True when the listing, read whole, looked wrong and so nothing was marked gone: it held fewer
+  // than half of the user's recordings that the index holds and are not gone, or the profile
+  // announced no works while the index holds some (unless the options accept the listing).
+  bool Suspicious() const { return suspicious_; }
   // The number of connections its session opened so far.
   std::uint64_t ConnectionsOpened() const;
 
@@ -224,6 +233,7 @@ class ArchiveRun {
   std::deque<std::size_t> audioQueue_;
 
   bool goneMarked_ = false;
+  bool suspicious_ = false;
   std::size_t ended_ = 0;         // recordings in an end state
   std::size_t retryWaiting_ = 0;  // recordings waiting for a retry
   std::size_t resolving_ = 0;

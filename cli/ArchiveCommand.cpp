@@ -4,10 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "archive/ArchiveRun.h"
@@ -23,6 +25,8 @@ namespace {
 using archive::ArchiveItem;
 using archive::ItemState;
 using Clock = std::chrono::steady_clock;
+
+namespace fs = std::filesystem;
 
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;
@@ -48,10 +52,15 @@ Options:
                        and reason for a failure
   --limit-rate BYTES   cap the total download rate (bytes a second; suffixes k and M)
   --verify             check the SHA-256 of files already in DIR; fetch again what differs
+  --accept-listing     mark the recordings no longer listed gone even when the listing looks
+                       wrong (fewer than half of those archived, or a profile of 0 works)
   -h, --help           show this help
 
-Exit status: 0 every listed recording is in DIR, 1 some failed or the listing could not be read
-whole, 2 a wrong command line, 130 interrupted (the partial downloads are kept for the next run).
+Only one run at a time writes a folder: it holds DIR/.singrove-lock until it ends.
+
+Exit status: 0 every listed recording is in DIR, 1 some failed, the listing could not be read
+whole or it looked wrong (then nothing is marked gone), 2 a wrong command line, 75 another run
+holds DIR (try again later), 130 interrupted (the partial downloads are kept for the next run).
 A UID that begins with "-" follows "--": singrove archive -- -1 DIR
 )";
 
@@ -118,6 +127,8 @@ ArchiveArguments Parse(std::span<const std::string> arguments, std::string* erro
       parsed.options.tags = false;
     } else if (argument == "--verify") {
       parsed.options.verify = true;
+    } else if (argument == "--accept-listing") {
+      parsed.options.acceptListing = true;
     } else if (is("--jobs")) {
       const std::optional<std::string> value = valueOf("--jobs");
       if (!value) break;
@@ -166,8 +177,13 @@ std::string Duration(double seconds) {
 // Writes what the run does to the command line's two streams.
 class CommandLineObserver final : public archive::ArchiveObserver {
  public:
-  CommandLineObserver(bool json, std::ostream& out, std::ostream& err, bool terminal)
-      : json_(json), out_(out), err_(err), terminal_(terminal), display_(err, terminal) {}
+  explicit CommandLineObserver(const ArchivePrinting& printing)
+      : json_(printing.json),
+        out_(printing.out),
+        err_(printing.err),
+        terminal_(printing.errIsTerminal),
+        summary_(printing.summary),
+        display_(printing.err, printing.errIsTerminal) {}
 
   void Attach(const archive::ArchiveRun* run) { run_ = run; }
 
@@ -204,6 +220,7 @@ class CommandLineObserver final : public archive::ArchiveObserver {
     for (const ArchiveItem& item : gone_) Print(item, "gone");
     gone_.clear();
     display_.Clear();
+    if (!summary_) return;
     err_ << "singrove: " << totals.saved << " saved, " << totals.present << " already there, "
          << totals.failed << " failed, " << totals.gone << " gone";
     if (totals.stopped > 0) err_ << ", " << totals.stopped << " stopped";
@@ -245,6 +262,8 @@ class CommandLineObserver final : public archive::ArchiveObserver {
 
  private:
   void Print(const ArchiveItem& item, std::string_view status) {
+    if (out_ == nullptr) return;
+    std::ostream& out = *out_;
     if (json_) {
       nlohmann::ordered_json line = {{"shareId", item.shareId},
                                      {"title", item.title},
@@ -252,11 +271,11 @@ class CommandLineObserver final : public archive::ArchiveObserver {
                                      {"status", status},
                                      {"bytes", item.bytes}};
       if (item.state == ItemState::kFailed) line["reason"] = item.reason;
-      out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+      out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     } else {
-      out_ << status << '\t' << ValidUtf8(item.file) << '\t' << ValidUtf8(item.title) << '\n';
+      out << status << '\t' << ValidUtf8(item.file) << '\t' << ValidUtf8(item.title) << '\n';
     }
-    out_.flush();
+    out.flush();
   }
 
   // A line on err above the progress display.
@@ -267,9 +286,10 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   }
 
   bool json_;
-  std::ostream& out_;
+  std::ostream* out_;
   std::ostream& err_;
   bool terminal_;
+  bool summary_;
   const archive::ArchiveRun* run_ = nullptr;
   std::vector<ArchiveItem> gone_;
   std::size_t problemsShown_ = 0;
@@ -279,7 +299,75 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   Clock::time_point lastDrawn_{};
 };
 
+// What a refused run says of the run that holds its folder.
+std::string HolderText(const LockHolder& holder) {
+  std::string text = holder.processId == 0 ? std::string("another process")
+                                           : "process " + std::to_string(holder.processId);
+  if (!holder.since.empty()) text += " since " + holder.since;
+  return text;
+}
+
+// How a run that went to its end ended.
+ArchiveReport::End EndOf(const archive::ArchiveRun& run) {
+  const archive::ListingStatus& listing = run.Listing();
+  if (run.StopRequested()) return ArchiveReport::End::kInterrupted;
+  if (!listing.finished || !listing.problems.empty()) return ArchiveReport::End::kIncomplete;
+  if (run.Suspicious()) return ArchiveReport::End::kSuspicious;
+  return run.Complete() ? ArchiveReport::End::kComplete : ArchiveReport::End::kFailed;
+}
+
 }  // namespace
+
+ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
+                                    const ArchivePrinting& printing,
+                                    const InterruptWatch& interrupts) {
+  ArchiveReport report;
+  std::ostream& err = printing.err;
+  const std::string dir = ValidUtf8(Utf8OfPath(options.folder));
+  const std::string uid = options.uid;
+  // The lock lies in the folder, so the folder comes first; a folder that cannot be made is
+  // told by the run's start.
+  std::error_code ignored;
+  fs::create_directories(options.folder, ignored);
+  FileLock lock;
+  if (fs::is_directory(options.folder, ignored)) {
+    const LockResult taken = TakeFolderLock(lock, options.folder);
+    if (taken.status == LockResult::Status::kHeld) {
+      report.end = ArchiveReport::End::kLocked;
+      report.holder = taken.holder;
+      err << "singrove: " << dir << " is in use by " << HolderText(taken.holder)
+          << "; try again later\n";
+      return report;
+    }
+    if (taken.status != LockResult::Status::kTaken) {
+      report.error = taken.reason;
+      err << "singrove: " << ValidUtf8(taken.reason) << '\n';
+      return report;
+    }
+  }
+  CommandLineObserver observer(printing);
+  archive::ArchiveRun run(std::move(options), &observer);
+  observer.Attach(&run);
+  if (!run.Start(&report.error)) {
+    err << "singrove: " << ValidUtf8(report.error) << '\n';
+    return report;
+  }
+  while (run.Step(std::chrono::milliseconds(100))) {
+    if (interrupts.Interrupted()) run.RequestStop();
+    observer.ShowProgress();
+  }
+  report.end = EndOf(run);
+  report.profileTitle = run.Listing().profileTitle;
+  report.totals = run.Totals();
+  report.items.assign(run.Items().begin(), run.Items().end());
+  if (report.end == ArchiveReport::End::kSuspicious) {
+    err << "singrove: the listing of user " << uid << " looks wrong (" << report.totals.listed
+        << " listed, " << run.Listing().worksCount << " works announced, far fewer than " << dir
+        << " keeps): nothing is marked gone; if they were really removed, run again with "
+           "--accept-listing\n";
+  }
+  return report;
+}
 
 int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       bool errIsTerminal) {
@@ -292,24 +380,24 @@ int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out,
   if (!error.empty()) {
     err << "singrove: " << ValidUtf8(error) << "\n"
         << "Usage: singrove archive [--jobs N] [--no-tags] [--json] [--limit-rate BYTES] "
-           "[--verify] UID DIR\nTry 'singrove archive --help'.\n";
+           "[--verify] [--accept-listing] UID DIR\nTry 'singrove archive --help'.\n";
     return kExitUsage;
   }
-  CommandLineObserver observer(parsed.json, out, err, errIsTerminal);
-  archive::ArchiveRun run(std::move(parsed.options), &observer);
-  observer.Attach(&run);
   // Ctrl+C stops the run at its next step.
   const InterruptWatch interrupts;
-  if (!run.Start(&error)) {
-    err << "singrove: " << ValidUtf8(error) << '\n';
-    return kExitFailed;
+  const ArchiveReport report = ArchiveWithFolderLock(
+      std::move(parsed.options),
+      {.out = &out, .err = err, .json = parsed.json, .errIsTerminal = errIsTerminal}, interrupts);
+  switch (report.end) {
+    case ArchiveReport::End::kComplete:
+      return kExitDone;
+    case ArchiveReport::End::kLocked:
+      return kExitFolderInUse;
+    case ArchiveReport::End::kInterrupted:
+      return kExitInterrupted;
+    default:
+      return kExitFailed;
   }
-  while (run.Step(std::chrono::milliseconds(100))) {
-    if (interrupts.Interrupted()) run.RequestStop();
-    observer.ShowProgress();
-  }
-  if (run.StopRequested()) return kExitInterrupted;
-  return run.Complete() ? kExitDone : kExitFailed;
 }
 
 }  // namespace singrove

@@ -9,4 +9,12 @@ int RunArchiveCommand(std::span<const std::string>, std::ostream&, std::ostream&
   return 1;
 }
 
+ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions, const ArchivePrinting& printing,
+                                    const InterruptWatch&) {
+  ArchiveReport report;
+  report.error = "this build has no archive engine";
+  printing.err << "singrove: " << report.error << '\n';
+  return report;
+}
+
 }  // namespace singrove

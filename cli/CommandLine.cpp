@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/FollowCommands.h"
 #include "cli/ScheduleCommand.h"
+#include "cli/SyncCommand.h"
 #include "cli/TerminalText.h"
 #include "cli/Usage.h"
 
@@ -29,6 +30,9 @@ int RunCommand(std::span<const std::string> arguments, std::ostream& out, std::o
   }
   if (!arguments.empty() && arguments.front() == "following") {
     return RunFollowingCommand(arguments.subspan(1), out, err);
+  }
+  if (!arguments.empty() && arguments.front() == "sync") {
+    return RunSyncCommand(arguments.subspan(1), out, err, options.errIsTerminal);
   }
   if (!arguments.empty() && arguments.front() == "schedule") {
     return RunScheduleCommand(arguments.subspan(1), out, err);

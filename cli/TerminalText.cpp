@@ -21,7 +21,9 @@ bool ArgumentText(std::string_view utf8, Text* text) {
   return true;
 }
 
-std::string ValidUtf8(std::string_view bytes) { return ReplaceInvalidUtf8(bytes); }
+std::string ValidUtf8(std::string_view bytes) {
+  return ReplaceInvalidUtf8(bytes);
+}
 
 std::string JsonString(std::string_view utf8) {
   return nlohmann::json(std::string(utf8))

@@ -18,6 +18,7 @@ Commands:
   follow UID [DIR]     follow the user: add it to the follow list, or change its settings
   unfollow UID         stop following the user
   following            list the followed users and their last sync
+  sync [UID...]        archive every followed user (or those named) into its folder
   schedule daily HH:MM | every N | off
                        run the sync of the followed users on a schedule (see schedule --help)
 
@@ -96,6 +97,7 @@ std::string ShortUsage() {
          "       singrove follow [--jobs N] [--no-tags|--tags] UID [DIR]\n"
          "       singrove unfollow UID\n"
          "       singrove following [--json]\n"
+         "       singrove sync [--json] [--scheduled] [--accept-listing] [UID...]\n"
          "       singrove schedule [daily HH:MM | every N | off]\n"
          "       singrove --help | --version\n";
 }

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +22,7 @@
 #include "app/ArchiveController.h"
 #include "app/ArchivePresenter.h"
 #include "app/ArchiveWindows.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
@@ -171,10 +178,45 @@ TEST_F(ArchiveControllerTest, RefusesAStartWithoutAFolderOrIntoAFolderInUse) {
   ASSERT_NE(StartSlowly(3), nullptr);
   other->SetFolder(ArchivePathText(fixture_.Dir()));
   ASSERT_TRUE(other->Start());
-  EXPECT_EQ(other->Summary(), "另一个存档正在保存到这个文件夹，不能同时开始");
+  EXPECT_EQ(other->Summary(), "这个文件夹已在另一个窗口中保存，不能同时开始");
   EXPECT_EQ(other->Phase(), ArchivePhase::kReady);
   EXPECT_EQ(other->Table().Size(), 0u);
 }
+
+#ifndef _WIN32
+TEST_F(ArchiveControllerTest, RefusesAFolderThatAnotherProgramHoldsAndStartsOnceItIsGone) {
+  fixture_.PutUser("10039", test::Songs(2));
+  fs::create_directories(fixture_.Dir());
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    FileLock lock;
+    const char byte =
+        TakeFolderLock(lock, fixture_.Dir()).status == LockResult::Status::kTaken ? 'y' : 'n';
+    if (::write(ready[1], &byte, 1) != 1 || byte != 'y') ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(byte, 'y');
+
+  HeadlessArchiveWindow* window = Start("10039", fixture_.Dir());
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Summary(), "这个文件夹正在被其他程序使用，不能同时开始");
+  EXPECT_EQ(window->Phase(), ArchivePhase::kReady);
+
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(window->Start());
+  ASSERT_TRUE(TickUntil(*window, [&] { return window->Phase() == ArchivePhase::kEnded; }));
+  EXPECT_TRUE(AllRowsSay(*window, "已保存")) << window->Summary();
+}
+#endif
 
 TEST_F(ArchiveControllerTest, RetriesOnlyAFailedRowAndGoesOnFromTheEnd) {
   fixture_.PutUser("10037", test::Songs(3));
@@ -311,6 +353,8 @@ TEST(ArchivePresenter, TheSummarySaysHowTheRunEnded) {
   const archive::ArchiveTotals totals{.saved = 2, .present = 1, .failed = 1};
   archive::ArchiveTotals withGone = totals;
   withGone.gone = 3;
+  archive::ArchiveTotals suspicious = totals;
+  suspicious.suspicious = true;
   const struct {
     archive::ArchiveTotals totals;
     bool stopped;
@@ -327,6 +371,10 @@ TEST(ArchivePresenter, TheSummarySaysHowTheRunEnded) {
        false,
        {"list page 3 of 200 answered 503", "list page 4 of 200 answered 503"},
        "完成：已保存 2 首，已存在 1 首，失败 1 首；列表没有读全：list page 3 of 200 answered 503"},
+      {suspicious,
+       false,
+       {},
+       "完成：已保存 2 首，已存在 1 首，失败 1 首；列表看起来不对，这次没有标记已下架"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ArchivePresenter::Summary(c.totals, c.stopped, c.problems), c.summary);

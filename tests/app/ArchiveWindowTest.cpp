@@ -285,7 +285,7 @@ TEST_F(ArchiveWindowTest, ASecondArchiveIntoTheSameFolderIsRefused) {
   StartArchive("10038", fixture_.Dir());
   QWidget* second = ArchiveWindow();
   ASSERT_NE(second, first);
-  EXPECT_EQ(Summary(), Utf8("另一个存档正在保存到这个文件夹，不能同时开始"));
+  EXPECT_EQ(Summary(), Utf8("这个文件夹已在另一个窗口中保存，不能同时开始"));
   EXPECT_TRUE(Ended());
   EXPECT_EQ(Table()->rowCount(), 0);
   second->close();

@@ -11,8 +11,13 @@
 #include <thread>
 
 #include "archive/ArchiveIndex.h"
+#include "follow/RunLog.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/FileNames.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/ForkSafety.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestHome.h"
 
 namespace singrove {
 namespace {
@@ -74,11 +79,12 @@ int ExitCodeOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// Every song is in the folder exactly once, byte for byte, beside the index and nothing else,
-// and the index says so.
+// Every song is in the folder exactly once, byte for byte, beside the index and the folder's
+// lock file and nothing else, and the index says so.
 void ExpectWholeArchive(const fs::path& dir, const std::vector<FakeRecording>& songs) {
   test::ExpectArchived(dir, songs);
-  std::vector<std::string> expected = {std::string(archive::kIndexFileName)};
+  std::vector<std::string> expected = {std::string(archive::kIndexFileName),
+                                       std::string(kFolderLockName)};
   for (const FakeRecording& song : songs) expected.push_back(song.title + ".m4a");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(test::FolderNames(dir), expected);
@@ -134,6 +140,33 @@ TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
     }
   }
   EXPECT_TRUE(resumed);
+}
+
+TEST(ArchiveInterrupted, SigintStopsASyncWith130AndTheSingersAfterItNeverStart) {
+  if (test::kForkedChildrenMayHang) GTEST_SKIP() << "a forked child may wait forever under ASan";
+  const test::TestHome home;
+  const test::ScopedVariable config("XDG_CONFIG_HOME", Utf8OfPath(home.Path() / "config"));
+  const test::ScopedVariable state("XDG_STATE_HOME", Utf8OfPath(home.Path() / "state"));
+  ArchiveFixture fixture;
+  const auto songs = Songs(3, 400 * 1024);
+  fixture.PutUser("25", songs);
+  ServeSlowly(fixture, songs);
+  const fs::path first = fixture.folder.Path() / "first";
+  const fs::path second = fixture.folder.Path() / "second";
+  ASSERT_EQ(test::RunCli({"follow", "25", Utf8OfPath(first)}).code, 0);
+  ASSERT_EQ(test::RunCli({"follow", "26", Utf8OfPath(second)}).code, 0);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(test::RunCli({"sync"}).code);
+  ASSERT_TRUE(WaitForPartialBytes(first, child));
+  ::kill(child, SIGINT);
+  EXPECT_EQ(ExitCodeOf(child), 130);
+  EXPECT_TRUE(HasPartialBytes(first));
+  EXPECT_FALSE(fs::exists(second));
+  const auto records = follow::ReadRunRecords(home.Path() / "state" / "singrove");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["exit"], 130);
+  ASSERT_EQ(records[0]["singers"].size(), 1u);
+  EXPECT_EQ(records[0]["singers"][0]["status"], "interrupted");
 }
 
 TEST(ArchiveInterrupted, AFullDiskFailsTheRunAndTheNextRunCompletesIt) {

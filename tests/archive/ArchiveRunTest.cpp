@@ -14,6 +14,7 @@
 #include "fetch/FetchPage.h"
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/digest/Sha256.h"
+#include "platform/files/FileLock.h"
 #include "tests/archive/ArchiveFixture.h"
 
 namespace singrove {
@@ -101,7 +102,8 @@ TEST(ArchiveCommand, NamesKeepEveryFileInTheFolderVisibleAndApart) {
   fixture.PutUser("5", songs);
   const test::CliResult result = fixture.Archive("5", {"--no-tags"});
   EXPECT_EQ(result.code, 0) << result.err;
-  std::vector<std::string> expected = {std::string(archive::kIndexFileName)};
+  std::vector<std::string> expected = {std::string(archive::kIndexFileName),
+                                       std::string(kFolderLockName)};
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_EQ(ReadFile(fixture.Dir() / cases[k].file), songs[k].audio) << cases[k].file;
     expected.push_back(cases[k].file);
