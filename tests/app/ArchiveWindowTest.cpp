@@ -331,6 +331,9 @@ TEST_F(ArchiveWindowTest, ClosingTheMainWindowStopsTheArchiveAndKeepsThePartials
   EXPECT_TRUE(wasDownloading);
   EXPECT_EQ(ArchiveWindow(), nullptr);
   EXPECT_TRUE(PartialsIn(dir));
+  // A request written just before the close may reach the server's count a moment after it:
+  // count from when the server has read what was sent.
+  QTest::qWait(100);
   const std::size_t audioAfterClose = AudioRequests();
   QTest::qWait(200);
   EXPECT_EQ(AudioRequests(), audioAfterClose);
