@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "catalogue/RunEnd.h"
+
 namespace singrove {
 
 ArchiveWorker::~ArchiveWorker() {
@@ -16,6 +18,8 @@ void ArchiveWorker::Begin(const archive::ArchiveOptions& options) {
   bytesReceived_ = 0;
   run_.reset();
   feed_ = std::make_unique<ArchiveFeed>();
+  uid_ = options.uid;
+  folder_ = options.folder;
   run_ = std::make_unique<archive::ArchiveRun>(options, feed_.get());
   StartThread(false);
 }
@@ -84,6 +88,7 @@ void ArchiveWorker::Work(bool started) {
       published = now;
     }
     if (!more) {
+      LeaveCatalogue();
       const std::lock_guard lock(commandsMutex_);
       if (commands_.empty()) {
         done_ = true;
@@ -91,6 +96,15 @@ void ArchiveWorker::Work(bool started) {
       }
     }
   }
+}
+
+void ArchiveWorker::LeaveCatalogue() {
+  const archive::ListingStatus& listing = run_->Listing();
+  catalogue::LeaveCatalogue({.folder = folder_,
+                             .uid = uid_,
+                             .profileTitle = listing.profileTitle,
+                             .items = {run_->Items().begin(), run_->Items().end()},
+                             .listingWhole = listing.finished && listing.problems.empty()});
 }
 
 }  // namespace singrove

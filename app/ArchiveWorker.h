@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,7 +17,9 @@ namespace singrove {
 
 // One archive run driven on a thread of its own, so that the window never waits for the network
 // or the disk. What the run tells goes to its feed; commands from the window's thread run between
-// two of its steps. Ending it (or destroying the worker) keeps partial downloads.
+// two of its steps. Ending it (or destroying the worker) keeps partial downloads. Each time the run
+// ends, the worker leaves the folder's page, playlists and counts, before the window learns of it
+// (and so before the window lets go of the folder's lock).
 class ArchiveWorker {
  public:
   using Command = std::function<void(archive::ArchiveRun&)>;
@@ -46,9 +50,13 @@ class ArchiveWorker {
  private:
   void StartThread(bool started);
   void Work(bool started);
+  // Leaves the folder's page, playlists and counts for what the run did, on the driving thread.
+  void LeaveCatalogue();
 
   std::unique_ptr<ArchiveFeed> feed_;
   std::unique_ptr<archive::ArchiveRun> run_;
+  std::string uid_;
+  std::filesystem::path folder_;
   std::thread thread_;
   mutable std::mutex commandsMutex_;
   std::vector<Command> commands_;  // under commandsMutex_

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/ArchiveRun.h"
+#include "catalogue/RunEnd.h"
 #include "cli/LiveDisplay.h"
 #include "cli/TerminalText.h"
 #include "platform/files/FileNames.h"
@@ -307,6 +308,29 @@ std::string HolderText(const LockHolder& holder) {
   return text;
 }
 
+// Leaves the folder's page, playlists and counts after the run, while its lock is held; a file
+// that could not be written makes a complete run a failed one.
+void LeaveCatalogue(const archive::ArchiveRun& run, const std::string& uid,
+                    const std::filesystem::path& folder, ArchiveReport& report, std::ostream& err) {
+  const archive::ListingStatus& listing = run.Listing();
+  const catalogue::RunCatalogue left =
+      catalogue::LeaveCatalogue({.folder = folder,
+                                 .uid = uid,
+                                 .profileTitle = listing.profileTitle,
+                                 .items = report.items,
+                                 .listingWhole = listing.finished && listing.problems.empty()});
+  const std::string dir = ValidUtf8(Utf8OfPath(folder));
+  for (const std::string& name : left.files.foreign) {
+    err << "singrove: " << dir << "/" << ValidUtf8(name)
+        << " was not made by singrove: it is left as it is\n";
+  }
+  if (left.Succeeded()) return;
+  err << "singrove: the page, playlists or counts of " << dir << " could not be written";
+  for (const std::string& name : left.files.failed) err << " (" << ValidUtf8(name) << ")";
+  err << "; the previous ones stay\n";
+  if (report.end == ArchiveReport::End::kComplete) report.end = ArchiveReport::End::kFailed;
+}
+
 // How a run that went to its end ended.
 ArchiveReport::End EndOf(const archive::ArchiveRun& run) {
   const archive::ListingStatus& listing = run.Listing();
@@ -325,6 +349,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   std::ostream& err = printing.err;
   const std::string dir = ValidUtf8(Utf8OfPath(options.folder));
   const std::string uid = options.uid;
+  const fs::path folder = options.folder;
   // The lock lies in the folder, so the folder comes first; a folder that cannot be made is
   // told by the run's start.
   std::error_code ignored;
@@ -360,6 +385,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   report.profileTitle = run.Listing().profileTitle;
   report.totals = run.Totals();
   report.items.assign(run.Items().begin(), run.Items().end());
+  LeaveCatalogue(run, uid, folder, report, err);
   if (report.end == ArchiveReport::End::kSuspicious) {
     err << "singrove: the listing of user " << uid << " looks wrong (" << report.totals.listed
         << " listed, " << run.Listing().worksCount << " works announced, far fewer than " << dir

@@ -4,7 +4,10 @@
 
 #include <charconv>
 
+#include "catalogue/Catalogue.h"
+#include "catalogue/Counts.h"
 #include "platform/digest/Sha256.h"
+#include "platform/files/FileLock.h"
 
 namespace singrove::test {
 
@@ -166,6 +169,12 @@ void ExpectArchived(const std::filesystem::path& dir, const std::vector<FakeReco
     EXPECT_EQ(entry.sha256, FileSha256(dir / file));
   }
   EXPECT_TRUE(PartialFiles(dir).empty());
+}
+
+std::vector<std::string> FilesEveryRunLeaves(const std::string& singer) {
+  return {std::string(archive::kIndexFileName),        std::string(kFolderLockName),
+          std::string(catalogue::kPageFileName),       std::string(catalogue::kCountsFileName),
+          std::string(catalogue::kLatestPlaylistName), singer + ".m3u8"};
 }
 
 }  // namespace singrove::test

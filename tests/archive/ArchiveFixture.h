@@ -118,6 +118,10 @@ std::map<std::string, archive::IndexEntry> IndexOf(const std::filesystem::path& 
 // The names of the partial downloads in dir.
 std::vector<std::string> PartialFiles(const std::filesystem::path& dir);
 
+// The files beside the recordings that a run which saved some leaves in its folder: the index, the
+// folder's lock, and the page, playlists and counts made for the singer of that name (UTF-8).
+std::vector<std::string> FilesEveryRunLeaves(const std::string& singer);
+
 // Every recording lies in dir under its title and ".m4a", byte for byte, no partial download is
 // left, and the index says so.
 void ExpectArchived(const std::filesystem::path& dir, const std::vector<FakeRecording>& songs);

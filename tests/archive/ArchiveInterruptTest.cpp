@@ -79,12 +79,12 @@ int ExitCodeOf(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// Every song is in the folder exactly once, byte for byte, beside the index and the folder's
-// lock file and nothing else, and the index says so.
-void ExpectWholeArchive(const fs::path& dir, const std::vector<FakeRecording>& songs) {
+// Every song of user uid is in the folder exactly once, byte for byte, beside the index, the
+// folder's lock file and what a run leaves for people, and nothing else, and the index says so.
+void ExpectWholeArchive(const fs::path& dir, const std::string& uid,
+                        const std::vector<FakeRecording>& songs) {
   test::ExpectArchived(dir, songs);
-  std::vector<std::string> expected = {std::string(archive::kIndexFileName),
-                                       std::string(kFolderLockName)};
+  std::vector<std::string> expected = test::FilesEveryRunLeaves("User " + uid);
   for (const FakeRecording& song : songs) expected.push_back(song.title + ".m4a");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(test::FolderNames(dir), expected);
@@ -105,7 +105,7 @@ TEST(ArchiveInterrupted, KilledInTheMiddleThenRunAgainEndsWithEveryRecordingOnce
   const test::CliResult again = fixture.Archive("21", {"--no-tags"});
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_EQ(test::Lines(again.out).size(), songs.size());
-  ExpectWholeArchive(fixture.Dir(), songs);
+  ExpectWholeArchive(fixture.Dir(), "21", songs);
 }
 
 TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
@@ -129,7 +129,7 @@ TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
   fixture.service.ClearRequests();
   const test::CliResult again = fixture.Archive("22", {"--no-tags"});
   EXPECT_EQ(again.code, 0) << again.err;
-  ExpectWholeArchive(fixture.Dir(), songs);
+  ExpectWholeArchive(fixture.Dir(), "22", songs);
   // The stopped download goes on with the rest of the same audio.
   bool resumed = false;
   for (const FakeRecording& song : songs) {
@@ -195,7 +195,7 @@ TEST(ArchiveInterrupted, AFullDiskFailsTheRunAndTheNextRunCompletesIt) {
 
   const test::CliResult again = fixture.Archive("23", {"--no-tags"});
   EXPECT_EQ(again.code, 0) << again.err;
-  ExpectWholeArchive(fixture.Dir(), songs);
+  ExpectWholeArchive(fixture.Dir(), "23", songs);
   const auto requests = fixture.RequestsTo(fixture.AudioTarget("s5"));
   ASSERT_FALSE(requests.empty());
   EXPECT_EQ(requests.back().HeaderValue("Range"), "bytes=" + std::to_string(kMostFileBytes) + "-");

@@ -102,8 +102,7 @@ TEST(ArchiveCommand, NamesKeepEveryFileInTheFolderVisibleAndApart) {
   fixture.PutUser("5", songs);
   const test::CliResult result = fixture.Archive("5", {"--no-tags"});
   EXPECT_EQ(result.code, 0) << result.err;
-  std::vector<std::string> expected = {std::string(archive::kIndexFileName),
-                                       std::string(kFolderLockName)};
+  std::vector<std::string> expected = test::FilesEveryRunLeaves("User 5");
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_EQ(ReadFile(fixture.Dir() / cases[k].file), songs[k].audio) << cases[k].file;
     expected.push_back(cases[k].file);
@@ -227,6 +226,34 @@ TEST(ArchiveCommand, RecordingsNoLongerListedComeLastAsGoneAndStay) {
   EXPECT_EQ(lines.back(), "gone\tSong 2.m4a\tSong 2");
   EXPECT_EQ(ReadFile(fixture.Dir() / "Song 2.m4a"), songs[1].audio);
   EXPECT_EQ(IndexOf(fixture.Dir()).at("s2").status, archive::EntryStatus::kGone);
+}
+
+TEST(ArchiveCommand, LeavesThePagePlaylistsAndCountsButNeverReplacesAForeignPage) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(3);
+  fixture.PutUser("6", songs);
+  fs::create_directories(fixture.Dir());
+  const std::string foreign = "<html><body>my own page</body></html>";
+  std::ofstream(fixture.Dir() / "index.html", std::ios::binary) << foreign;
+
+  const test::CliResult first = fixture.Archive("6", {"--no-tags"});
+  EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(ReadFile(fixture.Dir() / "index.html"), foreign);
+  EXPECT_NE(first.err.find("index.html was not made by singrove"), std::string::npos) << first.err;
+  const std::string playlist = ReadFile(fixture.Dir() / "User 6.m3u8");
+  for (const FakeRecording& song : songs) {
+    EXPECT_NE(playlist.find("\n" + song.title + ".m4a"), std::string::npos) << playlist;
+  }
+  EXPECT_EQ(Lines(ReadFile(fixture.Dir() / "singrove-counts.jsonl")).size(), 1u);
+
+  // Without the foreign page the next run writes its own; nothing changed, so no counts line.
+  fs::remove(fixture.Dir() / "index.html");
+  const test::CliResult again = fixture.Archive("6", {"--no-tags"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  const std::string page = ReadFile(fixture.Dir() / "index.html");
+  EXPECT_NE(page.find("<meta name=\"generator\""), std::string::npos);
+  EXPECT_NE(page.find("Song 3"), std::string::npos);
+  EXPECT_EQ(Lines(ReadFile(fixture.Dir() / "singrove-counts.jsonl")).size(), 1u);
 }
 
 TEST(ArchiveCommand, AListingNotReadWholeExitsWith1AndStillArchivesWhatItRead) {
