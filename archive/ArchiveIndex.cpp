@@ -1,10 +1,11 @@
 #include "archive/ArchiveIndex.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace singrove::archive {
 namespace {
@@ -18,36 +19,121 @@ std::optional<EntryStatus> StatusNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// The member of an entry that a text key of its line fills.
+std::string* TextOf(IndexEntry& entry, std::string_view key) {
+  if (key == "uid") return &entry.uid;
+  if (key == "shareId") return &entry.shareId;
+  if (key == "songPage") return &entry.songPage;
+  if (key == "title") return &entry.title;
+  if (key == "file") return &entry.file;
+  if (key == "sha256") return &entry.sha256;
+  if (key == "reason") return &entry.reason;
+  if (key == "at") return &entry.at;
+  if (key == "validator") return &entry.validator;
+  return nullptr;
+}
+
+// Fills one entry from the parser's events for one line, without a document in between: a key it
+// knows at the top level takes the value that follows (a value of another type leaves the field
+// empty or zero, a later key of the same name wins); other keys and anything nested are passed
+// over. Anything but an object at the top stops the parse.
+class EntryReader {
+ public:
+  using Number = Json::number_integer_t;
+  using Unsigned = Json::number_unsigned_t;
+
+  bool null() { return Other(); }
+  bool boolean(bool) { return Other(); }
+  bool number_integer(Number value) { return Integer(value); }
+  bool number_unsigned(Unsigned value) { return Integer(static_cast<Number>(value)); }
+  bool number_float(Json::number_float_t, const std::string&) { return Other(); }
+  bool binary(Json::binary_t&) { return Other(); }
+  bool string(std::string& value) {
+    if (depth_ == 1 && text_) {
+      *text_ = std::move(value);
+      text_ = nullptr;
+    }
+    return Other();
+  }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(std::string& name) {
+    if (depth_ != 1) return true;
+    text_ = name == "status" ? &status_ : TextOf(entry_, name);
+    number_ = name == "comments" ? &entry_.comments
+              : name == "plays"  ? &entry_.plays
+              : name == "bytes"  ? &bytes_
+                                 : nullptr;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+  // The entry, once the parse succeeded; nothing without a share id and a known status.
+  std::optional<IndexEntry> Take() {
+    const std::optional<EntryStatus> status = StatusNamed(status_);
+    if (entry_.shareId.empty() || !status) return std::nullopt;
+    entry_.status = *status;
+    entry_.bytes = bytes_ > 0 ? static_cast<std::uint64_t>(bytes_) : 0;
+    return std::move(entry_);
+  }
+
+ private:
+  bool Integer(Number value) {
+    if (depth_ == 1 && number_) {
+      *number_ = value;
+      number_ = nullptr;
+    }
+    return Other();
+  }
+  // A value that fills the pending field with nothing.
+  bool Other() {
+    if (depth_ == 1) {
+      if (text_) text_->clear();
+      if (number_) *number_ = 0;
+      text_ = nullptr;
+      number_ = nullptr;
+    }
+    return true;
+  }
+  bool Open(bool object) {
+    if (depth_ == 0 && !object) return false;
+    if (depth_ == 1) Other();
+    ++depth_;
+    return true;
+  }
+  bool Close() {
+    --depth_;
+    return true;
+  }
+
+  IndexEntry entry_;
+  std::string status_;
+  std::int64_t bytes_ = 0;
+  int depth_ = 0;
+  std::string* text_ = nullptr;
+  std::int64_t* number_ = nullptr;
+};
+
 // The entry of one line; nothing when the line is no JSON object with a share id and a status.
-std::optional<IndexEntry> EntryOf(const std::string& line) {
-  const Json json = Json::parse(line, nullptr, false);
-  if (!json.is_object()) return std::nullopt;
-  const auto text = [&json](const char* key) {
-    const auto found = json.find(key);
-    return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
-  };
-  const auto number = [&json](const char* key) -> std::int64_t {
-    const auto found = json.find(key);
-    return found != json.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
-  };
-  IndexEntry entry;
-  entry.shareId = text("shareId");
-  const std::optional<EntryStatus> status = StatusNamed(text("status"));
-  if (entry.shareId.empty() || !status) return std::nullopt;
-  entry.status = *status;
-  entry.uid = text("uid");
-  entry.songPage = text("songPage");
-  entry.title = text("title");
-  entry.comments = number("comments");
-  entry.plays = number("plays");
-  entry.file = text("file");
-  const std::int64_t bytes = number("bytes");
-  entry.bytes = bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
-  entry.sha256 = text("sha256");
-  entry.reason = text("reason");
-  entry.at = text("at");
-  entry.validator = text("validator");
-  return entry;
+std::optional<IndexEntry> EntryOf(std::string_view line) {
+  EntryReader reader;
+  if (!Json::sax_parse(line.begin(), line.end(), &reader)) return std::nullopt;
+  return reader.Take();
+}
+
+// The whole file; empty when it cannot be read.
+std::string FileText(const std::filesystem::path& file) {
+  std::string text;
+  std::ifstream stream(file, std::ios::binary);
+  char buffer[1 << 16];
+  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(stream.gcount()));
+  }
+  return text;
 }
 
 // True when the file is empty or its last byte ends a line.
@@ -74,16 +160,19 @@ std::string_view StatusName(EntryStatus status) {
 
 IndexContents ReadIndex(const std::filesystem::path& file) {
   IndexContents contents;
-  std::ifstream stream(file, std::ios::binary);
-  std::map<std::string, std::size_t> positions;
-  for (std::string line; std::getline(stream, line);) {
+  const std::string text = FileText(file);
+  std::unordered_map<std::string, std::size_t> positions;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
     if (line.empty()) continue;
     std::optional<IndexEntry> entry = EntryOf(line);
     if (!entry) {
       ++contents.unreadLines;
       continue;
     }
-    const auto [position, added] = positions.emplace(entry->shareId, contents.entries.size());
+    const auto [position, added] = positions.try_emplace(entry->shareId, contents.entries.size());
     if (added) {
       contents.entries.push_back(std::move(*entry));
     } else {

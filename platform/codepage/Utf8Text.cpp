@@ -6,31 +6,54 @@
 
 #include <limits>
 
+#include "platform/codepage/IcuConverter.h"
+
 namespace singrove {
 namespace {
 
-// The text converted from one ICU charset to another; "" when ICU cannot convert it.
-std::string Convert(const char* to, const char* from, std::string_view text) {
-  if (text.empty()) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  const auto sourceLength = static_cast<int32_t>(text.size());
-  const int32_t needed = ucnv_convert(to, from, nullptr, 0, text.data(), sourceLength, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
-  std::string result(static_cast<std::size_t>(needed), '\0');
-  status = U_ZERO_ERROR;
-  ucnv_convert(to, from, result.data(), needed, text.data(), sourceLength, &status);
-  if (U_FAILURE(status)) return {};
-  return result;
+constexpr std::size_t kKeptSpare = 4096;
+
+// The text converted by ICU from the source converter's charset to the target's; "" when ICU
+// cannot convert it. The converters are reset first: nothing of an earlier text carries over.
+std::string Convert(const IcuConverter& to, const IcuConverter& from, std::string_view text) {
+  if (text.empty() || !to || !from) return {};
+  // A byte of the source becomes at most three of the target in the charsets converted here; a
+  // conversion that needs more starts over with more room.
+  for (std::size_t room = text.size() * 3 + 16;; room *= 2) {
+    std::string result(room, '\0');
+    char* target = result.data();
+    const char* source = text.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_convertEx(to.get(), from.get(), &target, result.data() + room, &source,
+                   text.data() + text.size(), nullptr, nullptr, nullptr, nullptr, true, true,
+                   &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_FAILURE(status)) return {};
+    result.resize(static_cast<std::size_t>(target - result.data()));
+    if (room > kKeptSpare) result.shrink_to_fit();  // a long text keeps no spare room
+    return result;
+  }
+}
+
+// This thread's converters of GBK and UTF-8: opening one costs more than a short conversion.
+const IcuConverter& GbkConverter() {
+  thread_local const IcuConverter converter("GBK");
+  return converter;
+}
+
+const IcuConverter& Utf8Converter() {
+  thread_local const IcuConverter converter("UTF-8");
+  return converter;
 }
 
 }  // namespace
 
 std::string ConvertUtf8ToGbk(std::string_view utf8) {
-  return Convert("GBK", "UTF-8", utf8);
+  return Convert(GbkConverter(), Utf8Converter(), utf8);
 }
 
 std::string ConvertGbkToUtf8(std::string_view gbk) {
-  return Convert("UTF-8", "GBK", gbk);
+  return Convert(Utf8Converter(), GbkConverter(), gbk);
 }
 
 std::string ReplaceInvalidUtf8(std::string_view bytes) {
