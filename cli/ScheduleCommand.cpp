@@ -47,7 +47,8 @@ std::string LastScheduledRun() {
   if (state.empty()) return {};
   const std::vector<nlohmann::json> records = follow::ReadRunRecords(state);
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
-    if (record->value("by", nlohmann::json()) != "schedule") continue;
+    const nlohmann::json by = record->value("by", nlohmann::json());
+    if (!by.is_string() || by.get<std::string>() != "schedule") continue;
     const nlohmann::json end = record->value("end", nlohmann::json());
     const nlohmann::json exit = record->value("exit", nlohmann::json());
     return "ended " + (end.is_string() ? end.get<std::string>() : std::string("?")) +
