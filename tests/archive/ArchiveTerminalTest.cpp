@@ -125,9 +125,11 @@ class ArchiveOnATerminal : public ::testing::TestWithParam<EndingCase> {};
 TEST_P(ArchiveOnATerminal, ClearsTheLiveDisplayBeforeTheSummary) {
   const EndingCase& param = GetParam();
   ArchiveFixture fixture;
-  const auto songs = Songs(4, 400 * 1024);
+  const auto songs = Songs(4, 1600 * 1024);
   fixture.PutUser("31", songs);
-  // Slow audio, so that the display is drawn while downloads run.
+  // Slow audio (at least a second a recording, while the display is drawn every quarter of a
+  // second), so that the display is drawn while downloads run, also beside a recording that fails
+  // at once.
   for (const auto& song : songs) {
     auto server = std::make_shared<AudioServer>(song.audio);
     server->piece = 16 * 1024;
