@@ -14,7 +14,7 @@
 
 #include "demo/Catalogue.h"
 #include "demo/DemoService.h"
-#include "platform/curl/CurlHandles.h"
+#include "platform/net/CurlHandles.h"
 
 namespace singrove {
 namespace {
