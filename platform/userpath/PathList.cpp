@@ -53,7 +53,12 @@ std::wstring WithPathEntry(std::wstring_view list, std::wstring_view folder) {
       std::any_of(entries.begin(), entries.end(),
                   [folder](std::wstring_view entry) { return SameFolderEntry(entry, folder); });
   if (present) return result;
-  if (!result.empty() && result.back() != kSeparator) result += kSeparator;
+  // A list that ends with ';' keeps its ending, so that taking the entry off gives it back whole.
+  if (!result.empty() && result.back() == kSeparator) {
+    result.append(folder).push_back(kSeparator);
+    return result;
+  }
+  if (!result.empty()) result += kSeparator;
   result += folder;
   return result;
 }

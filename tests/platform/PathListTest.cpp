@@ -24,6 +24,7 @@ TEST_P(PathListCases, AddsAndRemovesOnlyTheFolder) {
   const PathCase& row = GetParam();
   EXPECT_EQ(WithPathEntry(row.list, kFolder), row.added);
   EXPECT_EQ(WithoutPathEntry(row.list, kFolder), row.removed);
+  EXPECT_EQ(WithoutPathEntry(row.added, kFolder), row.removed);
 }
 
 const std::wstring kOurs = kFolder;
@@ -33,8 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PathCase{"Empty", L"", kOurs, L""},
         PathCase{"OtherEntries", L"C:\\a;D:\\b", L"C:\\a;D:\\b;" + kOurs, L"C:\\a;D:\\b"},
-        PathCase{"TrailingSeparator", L"C:\\a;", L"C:\\a;" + kOurs, L"C:\\a;"},
+        PathCase{"TrailingSeparator", L"C:\\a;", L"C:\\a;" + kOurs + L";", L"C:\\a;"},
         PathCase{"EmptyEntriesKept", L"C:\\a;;D:\\b", L"C:\\a;;D:\\b;" + kOurs, L"C:\\a;;D:\\b"},
+        PathCase{"OnlySeparators", L";;", L";;" + kOurs + L";", L";;"},
         PathCase{"OnlyOurs", kOurs, kOurs, L""},
         PathCase{"OursFirst", kOurs + L";C:\\a", kOurs + L";C:\\a", L"C:\\a"},
         PathCase{"OursInTheMiddleWithTrailingSeparator", L"C:\\a;" + kOurs + L";",
