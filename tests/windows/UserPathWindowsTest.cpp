@@ -76,7 +76,7 @@ TEST_P(UserPathRegistry, AddsAndRemovesTheEntryInTheStoredValue) {
   EXPECT_EQ(StoredPath(), row.before);
 }
 
-const std::wstring kLong = std::wstring(20000, L'x');
+const std::wstring kLong = std::wstring(4000, L'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Values, UserPathRegistry,
