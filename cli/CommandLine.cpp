@@ -11,6 +11,7 @@
 #include "cli/SyncCommand.h"
 #include "cli/TerminalText.h"
 #include "cli/Usage.h"
+#include "cli/UserPathCommand.h"
 
 namespace singrove {
 namespace {
@@ -36,6 +37,10 @@ int RunCommand(std::span<const std::string> arguments, std::ostream& out, std::o
   }
   if (!arguments.empty() && arguments.front() == "schedule") {
     return RunScheduleCommand(arguments.subspan(1), out, err);
+  }
+  // Left out of the help: the installer's own step, not a command people type.
+  if (!arguments.empty() && arguments.front() == "user-path") {
+    return RunUserPathCommand(arguments.subspan(1), out, err);
   }
   const ParsedArguments parsed = ParseArguments(arguments);
   const Invocation& invocation = parsed.invocation;

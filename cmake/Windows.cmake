@@ -6,6 +6,8 @@ set(SINGROVE_BUILD_GUI OFF)
 # The system's wide (UTF-16) calls throughout; std::min and std::max as the library has them.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX)
 find_package(Threads REQUIRED)
+# The programs' icon resource.
+enable_language(RC)
 
 set(SINGROVE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${SINGROVE_WINE_PREFIX})
@@ -38,6 +40,8 @@ add_subdirectory(follow)
 add_subdirectory(catalogue)
 add_subdirectory(app)
 add_subdirectory(cli)
+# The icon in both programs, and the installer.
+add_subdirectory(packaging/windows)
 
 if(SINGROVE_BUILD_TESTS)
   enable_testing()

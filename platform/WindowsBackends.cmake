@@ -88,3 +88,8 @@ singrove_library(schedule
   SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp schedule/win32/RunProgramWindows.cpp
           schedule/win32/TaskInstaller.cpp
   DEPS singrove::files shell32 ole32)
+
+# The program's folder on the user's PATH (HKCU\Environment), which the installer sets and takes
+# off again through the command line.
+singrove_library(userpath SOURCES userpath/PathList.cpp userpath/win32/UserPathWindows.cpp
+  DEPS advapi32 user32)
