@@ -48,7 +48,8 @@ singrove_library(files
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
           files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
           files/win32/FileLockWindows.cpp files/LockText.cpp files/Folders.cpp
-          files/FileNames.cpp files/WriteWholeFile.cpp
+          files/FileNames.cpp files/WriteWholeFile.cpp files/LongPaths.cpp
+          files/win32/SystemPathWindows.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
 singrove_library(terminal

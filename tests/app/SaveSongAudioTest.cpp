@@ -177,12 +177,11 @@ TEST(ProposedFileName, KeepsThePunctuationALinuxNameHolds) {
 TEST(ProposedFileName, ShortensALongTitleAtACharacterSoThatTheNameFits) {
   std::string title;
   for (int k = 0; k < 300; ++k) title += "歌";
-  // A name's length counts in the system's units: 3 bytes of UTF-8 for 歌 on Linux (83 of them
-  // and ".m4a" fit), one UTF-16 unit on Windows.
-  const std::size_t unitsOfOne = std::filesystem::path(u8"歌").native().size();
-  const std::size_t characters = (kLongestFileName - 4) / unitsOfOne;
+  // A name's length counts in bytes of UTF-8 on every system: 3 for 歌, so 83 of them and ".m4a"
+  // fit (Windows alone would take 251 of them).
+  const std::size_t characters = (kLongestFileName - 4) / 3;
   const std::filesystem::path proposed = ProposedFileName(Gbk(title));
-  EXPECT_LE(proposed.native().size(), kLongestFileName);
+  EXPECT_LE(test::Utf8Of(proposed).size(), kLongestFileName);
   EXPECT_EQ(proposed, test::Utf8Path(title.substr(0, characters * 3) + ".m4a"));
 }
 
@@ -245,7 +244,7 @@ TEST_F(ChosenPathTest, ALongTitleIsProposedShortEnoughToBeSaved) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].ends_with(".m4a")) << names[0];
   EXPECT_TRUE(title.starts_with(names[0].substr(0, names[0].size() - 4)));
-  EXPECT_LE(test::Utf8Path(names[0]).native().size(), kLongestFileName);
+  EXPECT_LE(names[0].size(), kLongestFileName);  // bytes of UTF-8, on every system
 }
 
 TEST_F(ChosenPathTest, TheDialogRefusesANameTooLongOrAMissingFolderBeforeAnyAudioIsAskedFor) {
