@@ -5,6 +5,8 @@
 set(SINGROVE_BUILD_GUI OFF)
 # The system's wide (UTF-16) calls throughout; std::min and std::max as the library has them.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX)
+# The programs' resources (app/windows/Manifest.rc).
+enable_language(RC)
 find_package(Threads REQUIRED)
 
 set(SINGROVE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
@@ -38,6 +40,9 @@ add_subdirectory(follow)
 add_subdirectory(catalogue)
 add_subdirectory(app)
 add_subdirectory(cli)
+# Both programs declare in their manifest that they take paths of any length.
+target_sources(singrove-tool PRIVATE ${PROJECT_SOURCE_DIR}/app/windows/Manifest.rc)
+target_sources(singrove PRIVATE ${PROJECT_SOURCE_DIR}/app/windows/Manifest.rc)
 
 if(SINGROVE_BUILD_TESTS)
   enable_testing()

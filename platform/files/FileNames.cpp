@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files/LongPaths.h"
 #include "platform/files/NameRules.h"
 #include "text/Gbk.h"
 #include "text/Primitives.h"
@@ -68,7 +69,7 @@ SaveTargetProblem CheckSaveTarget(const std::filesystem::path& path) {
   if (name.native().size() > kLongestFileName) return SaveTargetProblem::kNameTooLong;
   const std::filesystem::path folder = path.parent_path();
   std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+  if (!folder.empty() && !std::filesystem::is_directory(SystemPath(folder), error)) {
     return SaveTargetProblem::kMissingFolder;
   }
   return SaveTargetProblem::kNone;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files/FileNames.h"
+#include "platform/files/FolderListing.h"
 #include "platform/files/LongPaths.h"
 
 namespace singrove {
@@ -72,20 +73,25 @@ class TravelFolder : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGiven) {
-  std::vector<std::string> names;
-  for (const Case& c : kCases) {
-    const fs::path name = FittingFileName(c.stem, c.extension);
-    std::ofstream(SystemPath(folder_ / name), std::ios::binary) << c.name;
-    names.push_back(Utf8OfPath(name));
+TEST_F(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGivenInAFolderOfAnyLength) {
+  const fs::path deep =
+      folder_ / std::string(100, 'd') / std::string(100, 'e') / std::string(100, 'f');
+  ASSERT_TRUE(fs::create_directories(SystemPath(deep)));
+  for (const fs::path& folder : {folder_, deep}) {
+    SCOPED_TRACE(folder.native().size());
+    std::vector<std::string> names;
+    for (const Case& c : kCases) {
+      const fs::path name = FittingFileName(c.stem, c.extension);
+      std::ofstream(SystemPath(folder / name), std::ios::binary) << c.name;
+      names.push_back(Utf8OfPath(name));
+    }
+    if (folder == folder_) names.push_back(std::string(100, 'd'));
+    std::vector<std::string> listed = NamesInFolder(folder).value_or(std::vector<std::string>());
+    std::sort(names.begin(), names.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
   }
-  std::vector<std::string> listed;
-  for (const auto& entry : fs::directory_iterator(folder_)) {
-    listed.push_back(Utf8OfPath(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, names);
+  EXPECT_EQ(NamesInFolder(folder_ / "missing"), std::nullopt);
 }
 
 }  // namespace
