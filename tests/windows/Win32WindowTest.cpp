@@ -147,8 +147,8 @@ TEST_F(Win32Window, EveryControlHasItsKindTextPlaceAndSize) {
 TEST_F(Win32Window, ScreenReadersReadTheNamesOfTheQtWindowsControls) {
   // Windows keeps the names annotated on the controls; Wine keeps none and derives every name from
   // the control's text or the label before it, so there only the names so derived can be read.
-  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, toolkit_.MainWindow(), nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, toolkit_.MainWindow(),
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
   const bool annotated = SetAccessibleName(probe, L"probe");
   DestroyWindow(probe);
   // The names Windows derives already: from a group box's or button's text, or the label before.
