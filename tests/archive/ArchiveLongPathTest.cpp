@@ -71,5 +71,20 @@ TEST(ArchiveCommand, ALongFolderPathHoldsTheRunAndEveryNameTheIndexGives) {
   EXPECT_EQ(Utf8Names(fixture.Dir()), expected);
 }
 
+TEST(ArchiveCommand, AFolderNameNoFileSystemHoldsIsRefusedAndNothingIsWrittenElsewhere) {
+  test::ArchiveFixture fixture;
+  fixture.subfolder = fs::path(std::string(100, 'd')) / std::string(kLongestFileName + 1, 'x');
+  fixture.PutUser("17", test::Songs(1));
+  const test::CliResult result = fixture.Archive("17");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("cannot be made or is no folder"), std::string::npos) << result.err;
+  EXPECT_TRUE(fixture.service.Requests().empty());
+  // At most the folder before the refused name was made, and it stays empty.
+  for (const std::string& name : Utf8Names(fixture.folder.Path())) {
+    EXPECT_EQ(name, std::string(100, 'd'));
+    EXPECT_EQ(Utf8Names(fixture.folder.Path() / name), std::vector<std::string>());
+  }
+}
+
 }  // namespace
 }  // namespace singrove
