@@ -6,6 +6,7 @@
 
 #include "app/ArchiveRegistry.h"
 #include "app/ArchiveWindows.h"
+#include "platform/files/LongPaths.h"
 #include "platform/toolkit/ArchiveControls.h"
 
 namespace singrove {
@@ -121,7 +122,7 @@ void ArchiveController::OnTick() {
 
 bool ArchiveController::TakeFolder() {
   std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
+  std::filesystem::create_directories(SystemPath(folder_), ignored);
   const LockResult taken = TakeFolderLock(folderLock_, folder_);
   if (taken.status == LockResult::Status::kTaken) return true;
   if (taken.status == LockResult::Status::kHeld) {

@@ -5,6 +5,8 @@
 
 #include "platform/digest/Sha256.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FolderListing.h"
+#include "platform/files/LongPaths.h"
 
 namespace singrove::archive {
 namespace {
@@ -17,8 +19,9 @@ constexpr std::string_view kUnfinished = "unfinished";
 
 std::optional<std::uint64_t> RegularFileSize(const fs::path& path) {
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return std::nullopt;
-  const std::uintmax_t size = fs::file_size(path, error);
+  const fs::path at = SystemPath(path);
+  if (!fs::is_regular_file(at, error)) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(at, error);
   if (error) return std::nullopt;
   return static_cast<std::uint64_t>(size);
 }
@@ -32,8 +35,8 @@ ArchiveFolder::~ArchiveFolder() {
 
 bool ArchiveFolder::Open(std::string* error) {
   std::error_code code;
-  fs::create_directories(folder_, code);
-  if (!fs::is_directory(folder_, code)) {
+  fs::create_directories(SystemPath(folder_), code);
+  if (!fs::is_directory(SystemPath(folder_), code)) {
     *error = "the folder '" + Utf8OfPath(folder_) + "' cannot be made or is no folder";
     return false;
   }
@@ -72,9 +75,7 @@ ArchiveFolder::Contents ArchiveFolder::ReadContents(const fs::path& folder) {
   }
   // Names in the folder that the index does not know stay someone else's; a partial download
   // keeps the name it is the partial of.
-  std::error_code code;
-  for (const auto& file : fs::directory_iterator(folder, code)) {
-    std::string name = Utf8OfPath(file.path().filename());
+  for (std::string& name : NamesInFolder(folder).value_or(std::vector<std::string>())) {
     if (name.ends_with(kPartialExtension)) name.resize(name.size() - kPartialExtension.size());
     contents.names.Take(name);
   }

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "platform/files/LongPaths.h"
+
 namespace singrove::archive {
 namespace {
 
@@ -128,7 +130,7 @@ std::optional<IndexEntry> EntryOf(std::string_view line) {
 // The whole file; empty when it cannot be read.
 std::string FileText(const std::filesystem::path& file) {
   std::string text;
-  std::ifstream stream(file, std::ios::binary);
+  std::ifstream stream(SystemPath(file), std::ios::binary);
   char buffer[1 << 16];
   while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) {
     text.append(buffer, static_cast<std::size_t>(stream.gcount()));

@@ -4,6 +4,7 @@
 
 #include "archive/ArchiveRun.h"
 #include "archive/RetryPolicy.h"
+#include "platform/files/LongPaths.h"
 #include "service/Addresses.h"
 #include "service/Pages.h"
 #include "text/Gbk.h"
@@ -185,7 +186,7 @@ void ArchiveRun::FinishAudio(std::size_t index, const std::shared_ptr<PartFile>&
   part->Close();
   if (part->Held() == 0) {  // nothing to resume from
     std::error_code ignored;
-    std::filesystem::remove(folder_.PartialPathOf(recording.item.file), ignored);
+    std::filesystem::remove(SystemPath(folder_.PartialPathOf(recording.item.file)), ignored);
   }
   recording.resumeAs = ItemState::kWaiting;
   if (!RetryLater(index, result)) Fail(index, FailureReason(result, "the audio"));

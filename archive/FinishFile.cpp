@@ -6,6 +6,7 @@
 #include "platform/digest/Sha256.h"
 #include "platform/files/DurableFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/LongPaths.h"
 #include "platform/tags/Mp4Tags.h"
 
 namespace singrove::archive {
@@ -39,7 +40,7 @@ FinishedFile FinishFile(const FileToFinish& file) {
       case TagOutcome::kFailed: {
         // What TagLib left of the file is not what came: it is fetched again next time.
         std::error_code ignored;
-        std::filesystem::remove(file.partial, ignored);
+        std::filesystem::remove(SystemPath(file.partial), ignored);
         return Failure("the tags could not be written");
       }
     }

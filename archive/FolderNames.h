@@ -24,8 +24,8 @@ class FolderNames {
   void Take(std::string_view name);
   bool Taken(std::string_view name) const;
   // Gives the stem's name: stem + ".m4a", or the first of stem + " (2).m4a", " (3)" ... that is not
-  // taken, its stem shortened so that the name with ".part" after it fits the file system; and
-  // takes it.
+  // taken, its stem shortened so that the name with ".part" after it fits kLongestFileName bytes of
+  // UTF-8 (what every file system takes); and takes it.
   std::string Give(std::string_view stem);
 
  private:

@@ -10,6 +10,7 @@
 #include "catalogue/PageTemplate.h"
 #include "catalogue/Playlists.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/LongPaths.h"
 #include "platform/files/ReplacementFile.h"
 
 namespace singrove::catalogue {
@@ -24,7 +25,7 @@ bool OursOrFree(const std::filesystem::path& path, std::string_view mark) {
   const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
   if (status.type() == std::filesystem::file_type::not_found) return true;
   if (status.type() != std::filesystem::file_type::regular) return false;
-  std::ifstream stream(path, std::ios::binary);
+  std::ifstream stream(SystemPath(path), std::ios::binary);
   std::string start(kMarkReach, '\0');
   stream.read(start.data(), static_cast<std::streamsize>(start.size()));
   start.resize(static_cast<std::size_t>(stream.gcount()));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/files/DurableFile.h"
+#include "platform/files/LongPaths.h"
 
 namespace singrove::catalogue {
 namespace {
@@ -58,7 +59,7 @@ bool EndsWithLineEnd(const DurableFile& file) {
 
 std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile) {
   std::map<std::string, CountsSpan> spans;
-  std::ifstream stream(countsFile, std::ios::binary);
+  std::ifstream stream(SystemPath(countsFile), std::ios::binary);
   for (std::string line; std::getline(stream, line);) {
     const std::optional<std::vector<RecordingCounts>> counts = LineCounts(line);
     if (!counts) continue;

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/files/LongPaths.h"
+
 namespace singrove::catalogue {
 namespace {
 
@@ -30,7 +32,7 @@ void TakeLine(const Json& json, IndexExtras& extras) {
 
 std::map<std::string, IndexExtras> ReadIndexExtras(const std::filesystem::path& indexFile) {
   std::map<std::string, IndexExtras> extras;
-  std::ifstream stream(indexFile, std::ios::binary);
+  std::ifstream stream(SystemPath(indexFile), std::ios::binary);
   for (std::string line; std::getline(stream, line);) {
     const Json json = Json::parse(line, nullptr, false);
     if (!json.is_object()) continue;

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/files/FileNames.h"
+#include "platform/files/LongPaths.h"
 
 namespace singrove::catalogue {
 namespace {
@@ -38,9 +39,9 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
   if (!entry.file.empty()) {
     std::error_code error;
     const std::filesystem::path path = folder / PathOfUtf8(entry.file);
-    recording.fileHere = std::filesystem::is_regular_file(path, error);
+    recording.fileHere = std::filesystem::is_regular_file(SystemPath(path), error);
     if (recording.fileHere) {
-      const std::uintmax_t size = std::filesystem::file_size(path, error);
+      const std::uintmax_t size = std::filesystem::file_size(SystemPath(path), error);
       recording.bytes = error ? entry.bytes : size;
     }
   }

@@ -6,7 +6,7 @@ set(SINGROVE_BUILD_GUI OFF)
 # The system's wide (UTF-16) calls throughout; std::min and std::max as the library has them.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX)
 find_package(Threads REQUIRED)
-# The programs' icon resource.
+# The programs' resources: the icon (packaging/windows) and the manifest (app/windows).
 enable_language(RC)
 
 set(SINGROVE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
@@ -42,6 +42,9 @@ add_subdirectory(app)
 add_subdirectory(cli)
 # The icon in both programs, and the installer.
 add_subdirectory(packaging/windows)
+# Both programs declare in their manifest that they take paths of any length.
+target_sources(singrove-tool PRIVATE ${PROJECT_SOURCE_DIR}/app/windows/Manifest.rc)
+target_sources(singrove PRIVATE ${PROJECT_SOURCE_DIR}/app/windows/Manifest.rc)
 
 if(SINGROVE_BUILD_TESTS)
   enable_testing()

@@ -7,6 +7,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/Folders.h"
+#include "platform/files/LongPaths.h"
 #include "platform/files/ReplacementFile.h"
 
 namespace singrove::follow {
@@ -39,7 +40,7 @@ ChangeResult ChangeList(const std::filesystem::path& configurationFolder, Change
                         const std::function<ChangeResult(FollowList&)>& edit) {
   const std::string folderText = Utf8OfPath(configurationFolder);
   std::error_code error;
-  std::filesystem::create_directories(configurationFolder, error);
+  std::filesystem::create_directories(SystemPath(configurationFolder), error);
   if (error) {
     return Failure(Status::kFailed,
                    "cannot make the folder " + folderText + ": " + error.message());

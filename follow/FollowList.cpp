@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/files/FileNames.h"
+#include "platform/files/LongPaths.h"
 
 namespace singrove::follow {
 namespace {
@@ -78,12 +79,12 @@ ListReading ReadFollowList(const std::filesystem::path& configurationFolder) {
   ListReading reading;
   const std::filesystem::path file = configurationFolder / kListFileName;
   std::error_code error;
-  const bool exists = std::filesystem::exists(file, error);
+  const bool exists = std::filesystem::exists(SystemPath(file), error);
   if (!exists && !error) {
     reading.ok = true;
     return reading;
   }
-  std::ifstream stream(file, std::ios::binary);
+  std::ifstream stream(SystemPath(file), std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   std::string wrong;
   if (error || !stream.is_open() || stream.bad()) {

@@ -6,6 +6,7 @@
 
 #include "platform/files/DurableFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/LongPaths.h"
 
 namespace singrove::follow {
 namespace {
@@ -38,7 +39,7 @@ bool AppendRunRecord(const std::filesystem::path& stateFolder, const json& recor
                      std::string* problem) {
   const std::filesystem::path path = stateFolder / kRunLogFileName;
   std::error_code error;
-  std::filesystem::create_directories(stateFolder, error);
+  std::filesystem::create_directories(SystemPath(stateFolder), error);
   DurableFile file;
   if (error || !file.Open(path)) return Fail(problem, "cannot open " + Utf8OfPath(path));
   std::string line = record.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
@@ -50,7 +51,7 @@ bool AppendRunRecord(const std::filesystem::path& stateFolder, const json& recor
 }
 
 std::vector<json> ReadRunRecords(const std::filesystem::path& stateFolder) {
-  std::ifstream stream(stateFolder / kRunLogFileName, std::ios::binary);
+  std::ifstream stream(SystemPath(stateFolder / kRunLogFileName), std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   std::vector<json> records;
   std::size_t start = 0;

@@ -48,7 +48,8 @@ singrove_library(files
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
           files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
           files/win32/FileLockWindows.cpp files/LockText.cpp files/Folders.cpp
-          files/FileNames.cpp files/WriteWholeFile.cpp
+          files/FileNames.cpp files/WriteWholeFile.cpp files/LongPaths.cpp
+          files/win32/SystemPathWindows.cpp files/win32/FolderListingWindows.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
 singrove_library(terminal
@@ -66,9 +67,10 @@ singrove_library(toolkit_headless
 
 singrove_library(toolkit_win32
   SOURCES toolkit/win32/Win32Toolkit.cpp toolkit/win32/Win32ArchiveWindow.cpp
-          toolkit/win32/WindowClass.cpp
+          toolkit/win32/WindowClass.cpp toolkit/win32/FlatProgressBar.cpp
+          toolkit/win32/AccessibleName.cpp
   DEPS singrove::toolkit singrove::codepage singrove::files comctl32 comdlg32 gdi32 user32
-       shell32 ole32 uuid)
+       shell32 ole32 oleaut32 oleacc uuid)
 
 # TagLib, static, for the tags the archive writes into saved files.
 find_library(SINGROVE_TAGLIB NAMES tag REQUIRED)
@@ -80,8 +82,8 @@ target_link_libraries(singrove_taglib INTERFACE ${SINGROVE_TAGLIB})
 target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)
 
 # Tags in saved .m4a files, on that TagLib; digests on the system's BCrypt.
-singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib)
-singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt)
+singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib singrove::files)
+singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt singrove::files)
 
 # When scheduled syncs run, and the Task Scheduler task that runs them, registered with schtasks.
 singrove_library(schedule

@@ -2,11 +2,12 @@
 #include <vector>
 
 #include "platform/digest/Sha256.h"
+#include "platform/files/LongPaths.h"
 
 namespace singrove {
 
 std::optional<std::string> FileSha256(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
+  std::ifstream stream(SystemPath(file), std::ios::binary);
   if (!stream) return std::nullopt;
   Sha256 digest;
   std::vector<char> buffer(std::size_t{1} << 20);

@@ -1,9 +1,9 @@
 #include "platform/files/FileNames.h"
 
-#include <cstdint>
 #include <string>
 #include <system_error>
 
+#include "platform/files/LongPaths.h"
 #include "platform/files/NameRules.h"
 #include "text/Gbk.h"
 #include "text/Primitives.h"
@@ -11,23 +11,9 @@
 namespace singrove {
 namespace {
 
-using NativeString = std::filesystem::path::string_type;
-using NativeUnit = std::filesystem::path::value_type;
-
-// True for a unit that continues the character before it: a UTF-8 continuation byte, or the
-// second half of a UTF-16 surrogate pair.
-constexpr bool ContinuesACharacter(NativeUnit unit) {
-  if constexpr (sizeof(NativeUnit) == 1) {
-    return (static_cast<unsigned char>(unit) & 0xC0) == 0x80;
-  } else {
-    const auto code = static_cast<std::uint32_t>(unit);
-    return code >= 0xDC00 && code <= 0xDFFF;
-  }
-}
-
-NativeString NativeOf(std::string_view utf8) {
-  const std::u8string units(utf8.begin(), utf8.end());
-  return std::filesystem::path(units).native();
+// True for a byte that continues the UTF-8 character before it.
+constexpr bool ContinuesACharacter(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
 // Turns into "_" the bytes of a GBK text that no file name should hold (the trail byte of a
@@ -57,15 +43,15 @@ std::string FileStemOfTitle(std::string_view title, FileStemRules rules) {
 }
 
 std::filesystem::path FittingFileName(std::string_view stem, std::string_view extension) {
-  NativeString name = NativeOf(stem);
-  const NativeString ending = NativeOf(extension);
-  const std::size_t room = ending.size() < kLongestFileName ? kLongestFileName - ending.size() : 0;
+  std::string name(stem);
+  const std::size_t room =
+      extension.size() < kLongestFileName ? kLongestFileName - extension.size() : 0;
   if (name.size() > room) {
     std::size_t cut = room;
     while (cut > 0 && ContinuesACharacter(name[cut])) --cut;
     name.resize(cut);
   }
-  return std::filesystem::path(name + ending);
+  return PathOfUtf8(name + std::string(extension));
 }
 
 std::filesystem::path PathOfUtf8(std::string_view utf8) {
@@ -83,7 +69,7 @@ SaveTargetProblem CheckSaveTarget(const std::filesystem::path& path) {
   if (name.native().size() > kLongestFileName) return SaveTargetProblem::kNameTooLong;
   const std::filesystem::path folder = path.parent_path();
   std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+  if (!folder.empty() && !std::filesystem::is_directory(SystemPath(folder), error)) {
     return SaveTargetProblem::kMissingFolder;
   }
   return SaveTargetProblem::kNone;

@@ -7,8 +7,9 @@
 
 namespace singrove {
 
-// The longest name of one file that the file system takes, counted in the units of the system's
-// native names: bytes of UTF-8 here (a Windows backend counts UTF-16 units, also 255).
+// The longest name of one file, in bytes of UTF-8: what a Linux file system takes, and so what a
+// name given on any system must fit to travel to a USB stick, a share or a NAS (Windows itself
+// takes 255 UTF-16 units, up to three times as many bytes).
 inline constexpr std::size_t kLongestFileName = 255;
 
 // What a file-name stem made from a title leaves out besides the bytes no name may hold.
@@ -25,7 +26,8 @@ struct FileStemRules {
 std::string FileStemOfTitle(std::string_view title, FileStemRules rules = {});
 
 // A file name made of a UTF-8 stem and extension, the stem shortened at a character boundary
-// until the whole name fits in kLongestFileName. Bytes that are not UTF-8 are kept as they are.
+// until the whole name fits in kLongestFileName bytes of UTF-8, on every system alike. Bytes that
+// are not UTF-8 are kept as they are.
 std::filesystem::path FittingFileName(std::string_view stem, std::string_view extension);
 
 // A path from UTF-8, every character kept (on Windows too, where a narrow string would be read in

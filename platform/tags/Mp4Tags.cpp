@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/files/LongPaths.h"
+
 namespace singrove {
 namespace {
 
@@ -28,8 +30,10 @@ TagOutcome WriteMp4Tags(const std::filesystem::path& path, std::string_view titl
   static QuietListener quiet;
   TagLib::setDebugListener(&quiet);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return TagOutcome::kFailed;
-  TagLib::MP4::File file(path.c_str(), false);
+  // On Windows TagLib opens a wide name (its FileName from wchar_t), which takes the long form.
+  const std::filesystem::path at = SystemPath(path);
+  if (!std::filesystem::is_regular_file(at, error)) return TagOutcome::kFailed;
+  TagLib::MP4::File file(at.c_str(), false);
   if (!file.isOpen()) return TagOutcome::kFailed;
   if (!file.isValid() || file.tag() == nullptr) return TagOutcome::kNotMp4;
   file.tag()->setTitle(Utf8(title));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/files/LongPaths.h"
 #include "platform/toolkit/ArchiveTexts.h"
 
 namespace singrove {
@@ -29,8 +30,8 @@ std::optional<std::filesystem::path> ArchiveFolderToShow(ArchiveWindow& window) 
   const std::string folder = window.Folder();
   std::error_code error;
   const std::filesystem::path whole = std::filesystem::absolute(ArchivePathOf(folder), error);
-  if (!folder.empty() && !error) std::filesystem::create_directories(whole, error);
-  if (folder.empty() || error || !std::filesystem::is_directory(whole, error)) {
+  if (!folder.empty() && !error) std::filesystem::create_directories(SystemPath(whole), error);
+  if (folder.empty() || error || !std::filesystem::is_directory(SystemPath(whole), error)) {
     window.SetSummary(ArchiveFolderUnopenedText(folder));
     return std::nullopt;
   }

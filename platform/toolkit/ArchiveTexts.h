@@ -29,6 +29,18 @@ struct ArchiveWords {
 };
 inline constexpr ArchiveWords kArchiveWords{};
 
+// The names screen readers give the window's controls where their words do not say it all.
+struct ArchiveControlNames {
+  const char* folder = "保存的文件夹";
+  const char* chooseFolder = "选择文件夹";
+  const char* jobs = "同时下载数";
+  const char* tags = "写入标签";
+  const char* filter = "按歌名筛选";
+  const char* overallText = "进度";
+  const char* summary = "结果";
+};
+inline constexpr ArchiveControlNames kArchiveControlNames{};
+
 // "512 字节", "1.5 KB", "256.0 MB": powers of 1024, one decimal.
 std::string ArchiveSizeText(std::uint64_t bytes);
 // What the status column says of the row: "排队中", "下载中 45%", "已保存", "失败：reason"...

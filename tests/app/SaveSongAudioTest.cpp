@@ -1,6 +1,8 @@
 #include "app/ResolveSongPage.h"
 #include "app/SaveSongAudio.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FolderListing.h"
+#include "platform/files/LongPaths.h"
 #include "tests/app/FlowFixture.h"
 #include "tests/support/Utf8Path.h"
 
@@ -177,12 +179,11 @@ TEST(ProposedFileName, KeepsThePunctuationALinuxNameHolds) {
 TEST(ProposedFileName, ShortensALongTitleAtACharacterSoThatTheNameFits) {
   std::string title;
   for (int k = 0; k < 300; ++k) title += "歌";
-  // A name's length counts in the system's units: 3 bytes of UTF-8 for 歌 on Linux (83 of them
-  // and ".m4a" fit), one UTF-16 unit on Windows.
-  const std::size_t unitsOfOne = std::filesystem::path(u8"歌").native().size();
-  const std::size_t characters = (kLongestFileName - 4) / unitsOfOne;
+  // A name's length counts in bytes of UTF-8 on every system: 3 for 歌, so 83 of them and ".m4a"
+  // fit (Windows alone would take 251 of them).
+  const std::size_t characters = (kLongestFileName - 4) / 3;
   const std::filesystem::path proposed = ProposedFileName(Gbk(title));
-  EXPECT_LE(proposed.native().size(), kLongestFileName);
+  EXPECT_LE(test::Utf8Of(proposed).size(), kLongestFileName);
   EXPECT_EQ(proposed, test::Utf8Path(title.substr(0, characters * 3) + ".m4a"));
 }
 
@@ -245,7 +246,24 @@ TEST_F(ChosenPathTest, ALongTitleIsProposedShortEnoughToBeSaved) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(names[0].ends_with(".m4a")) << names[0];
   EXPECT_TRUE(title.starts_with(names[0].substr(0, names[0].size() - 4)));
-  EXPECT_LE(test::Utf8Path(names[0]).native().size(), kLongestFileName);
+  EXPECT_LE(names[0].size(), kLongestFileName);  // bytes of UTF-8, on every system
+}
+
+TEST_F(ChosenPathTest, ASaveIntoAFolderPathOver300CharactersKeepsTheProposedName) {
+  namespace fs = std::filesystem;
+  const fs::path deep =
+      Desktop() / std::string(100, 'd') / std::string(100, 'e') / std::string(100, 'f');
+  ASSERT_TRUE(fs::create_directories(SystemPath(deep)));
+  ASSERT_GT(deep.native().size(), 300u);
+  std::string title;
+  for (int k = 0; k < 100; ++k) title += "长";  // 300 bytes of UTF-8: 83 characters are kept
+  Save(Gbk(title), [&](const SaveDialogRequest& request) -> std::optional<fs::path> {
+    return deep / request.fileName;
+  });
+  EXPECT_EQ(toolkit_.Messages(), std::vector<Text>{Gbk("保存成功")});
+  const std::string proposed = title.substr(0, 83 * 3) + ".m4a";
+  EXPECT_EQ(NamesInFolder(deep), std::vector<std::string>{proposed});
+  EXPECT_EQ(Read(SystemPath(deep / test::Utf8Path(proposed))), "AUDIO");
 }
 
 TEST_F(ChosenPathTest, TheDialogRefusesANameTooLongOrAMissingFolderBeforeAnyAudioIsAskedFor) {

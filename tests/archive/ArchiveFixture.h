@@ -96,10 +96,11 @@ class ArchiveFixture {
   CliResult Archive(const std::string& uid, std::vector<std::string> options = {}) const;
 
   std::string AudioTarget(const std::string& shareId) const { return "/audio/" + shareId + ".m4a"; }
-  std::filesystem::path Dir() const { return folder.Path() / "archive"; }
+  std::filesystem::path Dir() const { return folder.Path() / subfolder; }
   std::vector<RecordedRequest> RequestsTo(const std::string& targetStart) const;
 
   TemporaryFolder folder;
+  std::filesystem::path subfolder = "archive";  // the archive folder's path inside folder
   std::shared_ptr<std::atomic<int>> audioNow = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> audioMost = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<int>> listNow = std::make_shared<std::atomic<int>>(0);

@@ -66,9 +66,9 @@ TEST(FolderNames, FitALongTitleWithItsNumberAndPartialEnding) {
   for (int k = 0; k < 300; ++k) title += "长";  // 900 bytes of UTF-8, 300 units of UTF-16
   const std::string first = names.Give(title);
   const std::string second = names.Give(title);
-  // Counted as the system counts: bytes on Linux, UTF-16 units on Windows.
+  // Counted in bytes of UTF-8 on every system, so that the folder travels to any other.
   const auto length = [](const std::string& name) {
-    return PathOfUtf8(name + std::string(kPartialExtension)).native().size();
+    return (name + std::string(kPartialExtension)).size();
   };
   EXPECT_LE(length(first), kLongestFileName);
   EXPECT_LE(length(second), kLongestFileName);

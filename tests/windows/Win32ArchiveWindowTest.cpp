@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
+#include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
 #include "tests/windows/Win32Controls.h"
 #include "text/Gbk.h"
@@ -332,6 +334,137 @@ TEST_F(Win32ArchiveWindowTest, RowsAreAddedAndChangedInPlaceAndAFailedOneIsRetri
   window_->ClearRows();
   EXPECT_EQ(ListView_GetItemCount(Table()), 0);
   EXPECT_FALSE(Enabled(Part::kRetry));
+}
+
+// The table drawn into a bitmap as the list view draws itself on the screen, with the window's
+// custom draw.
+class TablePicture {
+ public:
+  explicit TablePicture(HWND table) {
+    RECT client;
+    GetClientRect(table, &client);
+    width_ = client.right;
+    height_ = client.bottom;
+    screen_ = GetDC(nullptr);
+    dc_ = CreateCompatibleDC(screen_);
+    bitmap_ = CreateCompatibleBitmap(screen_, width_, height_);
+    old_ = SelectObject(dc_, bitmap_);
+    FillRect(dc_, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SendMessageW(table, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_), PRF_CLIENT | PRF_ERASEBKGND);
+  }
+  ~TablePicture() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    ReleaseDC(nullptr, screen_);
+  }
+  TablePicture(const TablePicture&) = delete;
+  TablePicture& operator=(const TablePicture&) = delete;
+  COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  HDC screen_ = nullptr;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+TEST_F(Win32ArchiveWindowTest, TheStatusCellOfADownloadShowsABarFilledAsFarAsItGot) {
+  struct Case {
+    const char* name;
+    ArchiveRow row;
+    double filled;  // the part of the cell in the highlight colour; negative: no bar at all
+  };
+  const auto downloading = [](std::string title, std::optional<std::uint64_t> size,
+                              std::uint64_t received) {
+    ArchiveRow row = Row(std::move(title), 0, 0, ArchiveRowStatus::kDownloading);
+    row.size = size;
+    row.received = received;
+    return row;
+  };
+  ArchiveRow saved = Row("e", 0, 0, ArchiveRowStatus::kSaved);
+  saved.size = 10;
+  saved.received = 10;
+  const Case cases[] = {
+      {"a quarter", downloading("a", 1000, 250), 0.25},
+      {"three quarters", downloading("b", 4000, 3000), 0.75},
+      {"size not known", downloading("c", std::nullopt, 999), 0.0},
+      {"queued", Row("d", 0, 0), -1},
+      {"saved", saved, -1},
+  };
+  std::vector<ArchiveRow> rows;
+  for (const Case& c : cases) rows.push_back(c.row);
+  window_->AddRows(rows);
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const COLORREF base = GetSysColor(COLOR_WINDOW);
+  const TablePicture picture(Table());
+  for (int line = 0; line < static_cast<int>(std::size(cases)); ++line) {
+    const Case& c = cases[line];
+    SCOPED_TRACE(c.name);
+    RECT cell{};
+    ASSERT_TRUE(ListView_GetSubItemRect(Table(), line, Win32ArchiveWindow::kStatusColumn,
+                                        LVIR_BOUNDS, &cell));
+    // Along the bar's top line inside its frame, clear of the centred words.
+    const int y = cell.top + 3;
+    const int left = cell.left + 3;
+    const int span = cell.right - 3 - left;
+    int highlighted = 0;
+    int blank = 0;
+    for (int x = left; x < left + span; ++x) {
+      const COLORREF colour = picture.At(x, y);
+      highlighted += colour == highlight ? 1 : 0;
+      blank += colour == base ? 1 : 0;
+    }
+    if (c.filled < 0) {
+      EXPECT_EQ(highlighted, 0);
+      continue;
+    }
+    EXPECT_NEAR(static_cast<double>(highlighted) / span, c.filled, 0.05);
+    EXPECT_NEAR(static_cast<double>(blank) / span, 1.0 - c.filled, 0.05);
+    // The frame in the shadow colour.
+    EXPECT_EQ(picture.At(cell.left + 2, (cell.top + cell.bottom) / 2),
+              GetSysColor(COLOR_BTNSHADOW));
+  }
+}
+
+TEST_F(Win32ArchiveWindowTest, ScreenReadersReadTheNamesOfTheQtWindowsControls) {
+  // Names annotated on a control are kept by Windows; Wine keeps none and derives every name from
+  // the control's text or the label before it, so there only those names can be read.
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, window_->Window(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  const bool annotated = SetAccessibleName(probe, L"probe");
+  DestroyWindow(probe);
+  const struct {
+    Part part;
+    const char* name;  // as the Qt window's control has it
+    bool derived;      // what Windows derives from the text or label says it already
+  } controls[] = {
+      {Part::kHeading, "Singroveuid：13000", true},
+      {Part::kFolder, "保存的文件夹", false},
+      {Part::kChooseFolder, "选择文件夹", false},
+      {Part::kOpenFolder, "打开文件夹", true},
+      {Part::kJobs, "同时下载数", false},
+      {Part::kTags, "写入标签", false},
+      {Part::kFilter, "按歌名筛选", false},
+      {Part::kTable, "作品", false},
+      {Part::kOverallBar, "总进度", false},
+      {Part::kOverallText, "进度", false},
+      {Part::kStart, "开始", true},
+      {Part::kPause, "暂停", true},
+      {Part::kResume, "继续", true},
+      {Part::kStop, "停止", true},
+      {Part::kRetry, "重试所选", true},
+      {Part::kSummary, "结果", false},
+  };
+  for (const auto& control : controls) {
+    SCOPED_TRACE(control.name);
+    if (annotated || control.derived) {
+      EXPECT_EQ(AccessibleNameOf(Control(control.part)), Wide(control.name));
+    }
+  }
+  if (!annotated) GTEST_SKIP() << "no annotated names here: only the derived ones were read";
 }
 
 TEST_F(Win32ArchiveWindowTest, TheTableSortsByAColumnAndFiltersByTitleKeepingRowsApart) {

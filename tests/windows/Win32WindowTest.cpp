@@ -26,6 +26,7 @@
 #include "fetch/FetchWithRequestObject.h"
 #include "platform/codepage/Cp936.h"
 #include "platform/events/EventHook.h"
+#include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
 #include "tests/windows/Win32Controls.h"
 #include "text/Gbk.h"
@@ -141,6 +142,27 @@ TEST_F(Win32Window, EveryControlHasItsKindTextPlaceAndSize) {
     EXPECT_EQ(ListView_GetColumnWidth(grid, column), widths[column]);
   }
   EXPECT_EQ(toolkit_.GridCurrentRow(), -1);
+}
+
+TEST_F(Win32Window, ScreenReadersReadTheNamesOfTheQtWindowsControls) {
+  // Windows keeps the names annotated on the controls; Wine keeps none and derives every name from
+  // the control's text or the label before it, so there only the names so derived can be read.
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, toolkit_.MainWindow(),
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  const bool annotated = SetAccessibleName(probe, L"probe");
+  DestroyWindow(probe);
+  // The names Windows derives already: from a group box's or button's text, or the label before.
+  const std::vector<std::string> derived = {"批量", "Singroveuid：", "查询", "单独", "解析并下载"};
+  for (const ControlDescription& control : MainWindowDescription().controls) {
+    if (control.accessibleName.empty()) continue;
+    SCOPED_TRACE(control.accessibleName);
+    HWND window = Control(control.name);
+    ASSERT_NE(window, nullptr);
+    if (annotated || std::count(derived.begin(), derived.end(), control.accessibleName) > 0) {
+      EXPECT_EQ(AccessibleNameOf(window), Wide(control.accessibleName));
+    }
+  }
+  if (!annotated) GTEST_SKIP() << "no annotated names here: only the derived ones were read";
 }
 
 TEST_F(Win32Window, TheUserIdBoxRefusesTypedCharactersButDigitsAndMinus) {

@@ -8,6 +8,7 @@
 
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/LongPaths.h"
 
 namespace singrove {
 namespace {
@@ -52,7 +53,7 @@ LockResult FileLock::Take(const std::filesystem::path& path, LockWait wait) {
     result.reason = "this lock is already taken";
     return result;
   }
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {

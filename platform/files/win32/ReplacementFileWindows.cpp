@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/codepage/win32/WindowsCodePages.h"
+#include "platform/files/LongPaths.h"
 #include "platform/files/ReplacementFile.h"
 #include "platform/winhttp/BlockingCall.h"
 
@@ -36,7 +37,7 @@ ReplacementFile::~ReplacementFile() { Drop(); }
 
 bool ReplacementFile::Open(const std::filesystem::path& path) {
   if (descriptor_ >= 0 || failed_ || path.empty() || !path.has_filename()) return false;
-  const std::wstring wideTarget = path.wstring();
+  const std::wstring wideTarget = SystemPath(path).native();
   const DWORD attributes = GetFileAttributesW(wideTarget.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;

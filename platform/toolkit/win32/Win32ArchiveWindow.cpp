@@ -13,6 +13,8 @@
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
+#include "platform/toolkit/win32/AccessibleName.h"
+#include "platform/toolkit/win32/FlatProgressBar.h"
 #include "platform/toolkit/win32/WindowClass.h"
 
 namespace singrove {
@@ -43,6 +45,35 @@ std::wstring TextOf(HWND window) {
   text.resize(
       static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
+}
+
+// The table's custom draw: the status cell of a downloading row is a flat bar with its words on
+// it, as in the Qt window; every other cell is drawn by the list view.
+LRESULT DrawTableCell(const ArchiveTable& rows, NMLVCUSTOMDRAW* draw) {
+  switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+      return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      break;
+    default:
+      return CDRF_DODEFAULT;
+  }
+  const int line = static_cast<int>(draw->nmcd.dwItemSpec);
+  const int row = rows.RowAtLine(line);
+  if (draw->iSubItem != kArchiveStatus || row < 0) return CDRF_DODEFAULT;
+  const ArchiveRow& shown = rows.Row(static_cast<std::size_t>(row));
+  if (shown.status != ArchiveRowStatus::kDownloading) return CDRF_DODEFAULT;
+  // The cell's own bounds: older list views give the whole line's in the notification.
+  RECT cell{};
+  if (!ListView_GetSubItemRect(draw->nmcd.hdr.hwndFrom, line, kArchiveStatus, LVIR_BOUNDS, &cell)) {
+    return CDRF_DODEFAULT;
+  }
+  InflateRect(&cell, -2, -2);
+  PaintFlatProgress(draw->nmcd.hdc, cell, ArchiveProgress(shown),
+                    Wide(ArchiveCellText(shown, kArchiveStatus)));
+  return CDRF_SKIPDEFAULT;
 }
 
 // Owns one COM initialisation of the thread, for as long as a dialog needs it.
@@ -186,6 +217,7 @@ bool Win32ArchiveWindow::Create(const std::string& uid) {
   MakeControl(kRetry, L"BUTTON", Wide(kArchiveWords.retry), kButton);
   MakeControl(kSummary, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
 
+  NameControls();
   SetFolder(ArchivePathText(DefaultArchiveFolder(uid)));
   SetHeading(uid, "");
   SetOverall({});
@@ -209,6 +241,21 @@ HWND Win32ArchiveWindow::MakeControl(Part id, const wchar_t* className, const st
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
   return made;
+}
+
+void Win32ArchiveWindow::NameControls() {
+  // The heading's name is its text, as in the Qt window.
+  const std::pair<Part, const char*> names[] = {
+      {kFolder, kArchiveControlNames.folder},   {kChooseFolder, kArchiveControlNames.chooseFolder},
+      {kOpenFolder, kArchiveWords.openFolder},  {kJobs, kArchiveControlNames.jobs},
+      {kJobsSpin, kArchiveControlNames.jobs},   {kTags, kArchiveControlNames.tags},
+      {kFilter, kArchiveControlNames.filter},   {kTable, kArchiveWords.table},
+      {kOverallBar, kArchiveWords.overallBar},  {kOverallText, kArchiveControlNames.overallText},
+      {kStart, kArchiveWords.start},            {kPause, kArchiveWords.pause},
+      {kResume, kArchiveWords.resume},          {kStop, kArchiveWords.stop},
+      {kRetry, kArchiveWords.retry},            {kSummary, kArchiveControlNames.summary},
+  };
+  for (const auto& [part, name] : names) SetAccessibleName(GetDlgItem(window_, part), Wide(name));
 }
 
 void Win32ArchiveWindow::MakeTable() {
@@ -514,6 +561,8 @@ LRESULT Win32ArchiveWindow::OnNotify(const NMHDR* header) {
     case LVN_COLUMNCLICK:
       SortBy(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
       break;
+    case NM_CUSTOMDRAW:
+      return DrawTableCell(table_, reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(header)));
     default:
       break;
   }

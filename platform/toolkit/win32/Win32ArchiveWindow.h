@@ -15,7 +15,8 @@ namespace singrove {
 // The archive window on the system's own controls: a top-level window of its own, not modal, with
 // the user id and profile title, the folder with buttons to choose and open it, the number of
 // downloads at once, tags on or off, a filter on the title, a virtual report list view of
-// the recordings (sortable by every column; the status column says how far a download got),
+// the recordings (sortable by every column; the status column says how far a download got, on a
+// bar while it downloads),
 // the overall progress, the start, pause, resume, stop and retry buttons and the summary line.
 // It handles its own events through the thread's message loop; closing it asks the program first,
 // unless the main window is gone. It deletes itself once its window is destroyed.
@@ -93,6 +94,8 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   HWND MakeControl(Part id, const wchar_t* className, const std::wstring& text, DWORD style,
                    DWORD extended = 0);
   void MakeTable();
+  // Gives every control the name screen readers read for it in the Qt window.
+  void NameControls();
   void Layout(int width, int height);
   void OnCommand(int id, int code);
   LRESULT OnNotify(const NMHDR* header);

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "platform/codepage/Cp936.h"
+#include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/events/EventHook.h"
+#include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/WindowClass.h"
 #include "text/Gbk.h"
 
@@ -112,6 +114,11 @@ void Win32Toolkit::LoadWindow(const WindowDescription& window) {
     if (made == nullptr) continue;
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     controls_[control.name] = made;
+    if (!control.accessibleName.empty()) {
+      const std::u16string name =
+          win32::DecodeCodePage(win32::kCodePageUtf8, control.accessibleName);
+      SetAccessibleName(made, std::wstring(name.begin(), name.end()));
+    }
     if (control.kind == ControlKind::GroupBox) {
       containers[control.name] = POINT{origin.x + control.x, origin.y + control.y};
     }

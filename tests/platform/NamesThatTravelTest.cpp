@@ -1,0 +1,98 @@
+// Names made from titles fit 255 bytes of UTF-8 on every system, so that a folder copied to a
+// Linux file system, a USB stick or a share behind a NAS keeps every name whole; and the file
+// written under such a name is found under exactly that name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/files/FileNames.h"
+#include "platform/files/FolderListing.h"
+#include "platform/files/LongPaths.h"
+
+namespace singrove {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int k = 0; k < times; ++k) text += piece;
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string stem;
+  std::string extension;
+  std::string fitted;  // UTF-8
+};
+
+const std::string kEmoji = "\xF0\x9F\x8E\xB5";  // four bytes, one character (two UTF-16 units)
+
+const Case kCases[] = {
+    {"ASCII that fits", "Song 7", ".m4a", "Song 7.m4a"},
+    {"ASCII one byte over", std::string(247, 'a'), ".m4a.part",
+     std::string(246, 'a') + ".m4a.part"},
+    // 100 Chinese characters fit Windows' 255 UTF-16 units but are 300 bytes of UTF-8.
+    {"100 Chinese characters", Repeated("长", 100), ".m4a", Repeated("长", 83) + ".m4a"},
+    {"100 Chinese characters with the partial ending", Repeated("长", 100), ".m4a.part",
+     Repeated("长", 82) + ".m4a.part"},
+    {"a four-byte character across the cut", std::string(249, 'a') + kEmoji + "b", ".m4a",
+     std::string(249, 'a') + ".m4a"},
+    {"a four-byte character just fitting", std::string(247, 'a') + kEmoji + "b", ".m4a",
+     std::string(247, 'a') + kEmoji + ".m4a"},
+    {"a playlist", Repeated("歌", 90), ".m3u8", Repeated("歌", 83) + ".m3u8"},
+};
+
+TEST(NamesThatTravel, FitInBytesOfUtf8CutAtACharacterWithTheExtensionKept) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string fitted = Utf8OfPath(FittingFileName(c.stem, c.extension));
+    EXPECT_EQ(fitted, c.fitted);
+    EXPECT_LE(fitted.size(), kLongestFileName);
+  }
+}
+
+// A folder of its own, removed afterwards.
+class TravelFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    folder_ = fs::temp_directory_path() / ("singrove-names-" + std::to_string(random()));
+    ASSERT_TRUE(fs::create_directory(folder_));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path folder_;
+};
+
+TEST_F(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGivenInAFolderOfAnyLength) {
+  const fs::path deep =
+      folder_ / std::string(100, 'd') / std::string(100, 'e') / std::string(100, 'f');
+  ASSERT_TRUE(fs::create_directories(SystemPath(deep)));
+  for (const fs::path& folder : {folder_, deep}) {
+    SCOPED_TRACE(folder.native().size());
+    std::vector<std::string> names;
+    for (const Case& c : kCases) {
+      const fs::path name = FittingFileName(c.stem, c.extension);
+      std::ofstream(SystemPath(folder / name), std::ios::binary) << c.name;
+      names.push_back(Utf8OfPath(name));
+    }
+    if (folder == folder_) names.push_back(std::string(100, 'd'));
+    std::vector<std::string> listed = NamesInFolder(folder).value_or(std::vector<std::string>());
+    std::sort(names.begin(), names.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
+  }
+  EXPECT_EQ(NamesInFolder(folder_ / "missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace singrove
