@@ -90,6 +90,15 @@ void ArchiveController::StopAndJoin() {
   OnTick();
 }
 
+void ArchiveController::OnFollowChanged(bool followed, const ArchiveChoices& choices) {
+  static_cast<void>(followed);
+  static_cast<void>(choices);
+}
+
+void ArchiveController::OnOpenPage(const std::string& folder) {
+  static_cast<void>(folder);
+}
+
 void ArchiveController::OnTick() {
   ArchiveFeed* feed = worker_.Feed();
   if (feed == nullptr) return;

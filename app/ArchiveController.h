@@ -38,6 +38,8 @@ class ArchiveController final : public ArchiveWindowEvents {
   void OnResume() override;
   void OnStop() override;
   void OnRetry(std::size_t row) override;
+  void OnFollowChanged(bool followed, const ArchiveChoices& choices) override;
+  void OnOpenPage(const std::string& folder) override;
   void OnTick() override;
   bool OnCloseRequested() override;
   void OnClosed() override;
