@@ -262,5 +262,37 @@ TEST_F(FollowWindowTest, TheScheduleBoxInstallsAndRemovesTheDailyScheduleAndShow
       << line->text().toStdString();
 }
 
+TEST_F(FollowWindowTest, EnterOnARowOpensItsArchiveWindowWhoseBoxUnfollowsIt) {
+  Follow("41", 1);
+  ASSERT_NE(OpenFollow(), nullptr);
+  Select(0);
+  Table()->setFocus();
+  QTest::keyClick(Table(), Qt::Key_Return);
+  QWidget* archive = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          if (widget->objectName() == "archiveWindow" && widget->isVisible()) archive = widget;
+        }
+        return archive != nullptr;
+      },
+      kLongWait));
+  EXPECT_EQ(archive->findChild<QLineEdit*>("folder")->text(), Utf8(ArchivePathText(Dir("41"))));
+  auto* box = archive->findChild<QCheckBox*>("follow");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), Utf8("关注（定时同步）"));
+  EXPECT_FALSE(box->accessibleName().isEmpty());
+  auto* page = archive->findChild<QPushButton*>("openPage");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->text(), Utf8("打开目录页"));
+  EXPECT_TRUE(box->isChecked());
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_TRUE(follow::ReadFollowList(ConfigurationFolder()).list.singers.empty());
+  QTest::mouseClick(box, Qt::LeftButton);
+  const follow::FollowList list = follow::ReadFollowList(ConfigurationFolder()).list;
+  ASSERT_EQ(list.singers.size(), 1u);
+  EXPECT_EQ(list.singers[0].dir, Dir("41"));
+}
+
 }  // namespace
 }  // namespace singrove
