@@ -76,10 +76,13 @@ class ArchiveWindowEvents {
   virtual void OnRetry(std::size_t row) = 0;
   // The check box "关注（定时同步）" changed: the singer with the choices as they are now is to be
   // followed (followed) or no longer followed.
-  virtual void OnFollowChanged(bool followed, const ArchiveChoices& choices) = 0;
+  virtual void OnFollowChanged(bool followed, const ArchiveChoices& choices) {
+    static_cast<void>(followed);
+    static_cast<void>(choices);
+  }
   // "打开目录页" with the folder as it is now: the program makes the page when missing and opens it
   // (ArchiveWindow::OpenPage).
-  virtual void OnOpenPage(const std::string& folder) = 0;
+  virtual void OnOpenPage(const std::string& folder) { static_cast<void>(folder); }
   // Every tenth of a second or so while the window is open: the time to show what changed.
   virtual void OnTick() = 0;
   // The user asks to close the window; false keeps it open.
