@@ -38,7 +38,7 @@ struct FollowRow {
   FollowRowState state = FollowRowState::kIdle;
   std::size_t done = 0;   // kSyncing: recordings that ended
   std::size_t total = 0;  // kSyncing: recordings listed so far (0: the listing is being read)
-  std::string note = {};  // kSkipped: "正在被其他程序使用" or "已在另一个窗口中保存"
+  std::string note = {};  // kSkipped: by whom the folder is held; kSynced: how its turn ended
 };
 
 // What the schedule part of the window shows.
