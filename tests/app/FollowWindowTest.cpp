@@ -24,6 +24,9 @@
 #include "app/FollowScheduler.h"
 #include "app/FollowWindows.h"
 #include "app/ProgramStart.h"
+#include "app/Service.h"
+#include "demo/Catalogue.h"
+#include "demo/DemoService.h"
 #include "follow/FollowList.h"
 #include "follow/RunLog.h"
 #include "platform/files/AppFolders.h"
@@ -176,39 +179,46 @@ TEST_F(FollowWindowTest, OneWindowWhoseEveryControlHasAnAccessibleName) {
   EXPECT_EQ(Part<QTimeEdit>("time")->time(), QTime(3, 0));
 }
 
+// Against the demo service: demo user 10015 publishes a sixteenth work between two syncs.
 TEST_F(FollowWindowTest, AddsASingerInTheProposedFolderAndSyncsWhatAppearsBetweenTwoSyncs) {
-  fixture_.PutUser("41", test::Songs(3));
+  DemoService demo;
+  ASSERT_TRUE(demo.Start(0));
+  SetServiceHostForTests("127.0.0.1:" + std::to_string(demo.Port()));
   ASSERT_NE(OpenFollow(), nullptr);
   QString proposed;
   WhenDialogShown("textDialog", [&](QDialog* dialog) {
-    static_cast<QInputDialog*>(dialog)->setTextValue("41");
+    static_cast<QInputDialog*>(dialog)->setTextValue("10015");
     WhenDialogShown("folderDialog", [&](QDialog* folder) {
       auto* path = folder->findChild<QLineEdit*>("folder");
       proposed = path->text();
-      path->setText(Utf8(ArchivePathText(Dir("41"))));
+      path->setText(Utf8(ArchivePathText(Dir("10015"))));
       folder->accept();
     });
     dialog->accept();
   });
   Click("add");
-  EXPECT_EQ(proposed, Utf8(ArchivePathText(DefaultArchiveFolder("41"))));
+  EXPECT_EQ(proposed, Utf8(ArchivePathText(DefaultArchiveFolder("10015"))));
   ASSERT_EQ(Table()->model()->rowCount(), 1);
-  EXPECT_EQ(Cell(0, kFollowFolder), Utf8(ArchivePathText(Dir("41"))));
+  EXPECT_EQ(Cell(0, kFollowFolder), Utf8(ArchivePathText(Dir("10015"))));
   EXPECT_EQ(Cell(0, kFollowLastSync), Utf8("从未同步"));
 
   ASSERT_TRUE(Synced());
-  EXPECT_EQ(Cell(0, kFollowName), Utf8("User 41"));
-  EXPECT_EQ(Cell(0, kFollowRecordings), "3");
-  EXPECT_TRUE(Cell(0, kFollowLastSync).contains(Utf8("新 3")))
+  EXPECT_EQ(Cell(0, kFollowName), Utf8("十五首"));
+  EXPECT_EQ(Cell(0, kFollowRecordings), "15");
+  EXPECT_TRUE(Cell(0, kFollowLastSync).contains(Utf8("新 15")))
       << Cell(0, kFollowLastSync).toStdString();
 
-  fixture_.PutUser("41", test::Songs(4));
+  ASSERT_TRUE(demo::PublishWork("10015"));
   ASSERT_TRUE(Synced());
-  EXPECT_EQ(Cell(0, kFollowRecordings), "4");
-  EXPECT_TRUE(Cell(0, kFollowLastSync).contains(Utf8("新 1")))
+  EXPECT_EQ(Cell(0, kFollowRecordings), "16");
+  EXPECT_TRUE(Cell(0, kFollowLastSync).contains(Utf8("新 1　")))
       << Cell(0, kFollowLastSync).toStdString();
-  test::ExpectArchived(Dir("41"), test::Songs(4));
-  EXPECT_EQ(follow::ReadRunRecords(StateFolder()).size(), 2u);
+  const std::vector<nlohmann::json> records = follow::ReadRunRecords(StateFolder());
+  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records[1]["singers"][0]["new"].size(), 1u);
+  EXPECT_EQ(records[1]["singers"][0]["new"][0]["shareId"], "u10015w0016");
+  EXPECT_EQ(records[1]["singers"][0]["present"], 15);
+  SetServiceHostForTests("");
 }
 
 TEST_F(FollowWindowTest, ALockedFolderIsSkippedAndUnfollowAsksFirst) {
