@@ -38,12 +38,16 @@ class ArchiveController final : public ArchiveWindowEvents {
   void OnResume() override;
   void OnStop() override;
   void OnRetry(std::size_t row) override;
+  void OnFollowChanged(bool followed, const ArchiveChoices& choices) override;
+  void OnOpenPage(const std::string& folder) override;
   void OnTick() override;
   bool OnCloseRequested() override;
   void OnClosed() override;
 
  private:
   void SetPhase(ArchivePhase phase);
+  // The follow check box, and the settings of a followed singer, as the follow list holds them.
+  void ShowFollowing();
   void End(const archive::ArchiveTotals& totals);
   // Takes the lock of folder_ (made when missing) for a run; false, having said why, when another
   // window or program holds it or it cannot be taken.

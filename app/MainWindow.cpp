@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/ArchiveAll.h"
+#include "app/FollowWindows.h"
 #include "app/ListUserSongs.h"
 #include "app/ResolveSongPage.h"
 #include "app/SaveSongAudio.h"
@@ -116,6 +117,16 @@ WindowDescription MakeMainWindow() {
        .onClicked = OnArchiveAll,
        .accessibleName = "全部保存",
        .accessibleDescription = "打开存档窗口，把Singroveuid中用户的全部作品保存到一个文件夹"},
+      {.name = std::string(kFollowButton),
+       .kind = ControlKind::Button,
+       .x = 187,
+       .y = 400,
+       .width = 90,
+       .height = 20,
+       .text = Gbk("关注…"),
+       .onClicked = OnFollowButton,
+       .accessibleName = "关注",
+       .accessibleDescription = "打开关注窗口：关注的歌手、立即同步和每天自动同步"},
       {.name = "通用对话框1", .kind = ControlKind::SaveDialog},
   };
   return window;

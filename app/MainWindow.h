@@ -13,6 +13,7 @@ inline constexpr std::string_view kQueryButton = "查询";
 inline constexpr std::string_view kResolveButton = "解析并下载";
 inline constexpr std::string_view kSongGrid = "高级表格1";
 inline constexpr std::string_view kArchiveButton = "全部保存…";
+inline constexpr std::string_view kFollowButton = "关注…";
 
 // The main window: every control with its container, place, size, text, settings and handlers.
 const WindowDescription& MainWindowDescription();

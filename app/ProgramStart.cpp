@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/ArchiveWindows.h"
+#include "app/FollowWindows.h"
 #include "app/Globals.h"
 #include "app/MainWindow.h"
 
@@ -18,6 +19,7 @@ int ProgramStart(Toolkit& toolkit) {
   (void)kReleaseRegistered;
   toolkit.LoadWindow(MainWindowDescription());
   toolkit.RunMessageLoop();
+  CloseFollowWindow();
   CloseArchiveWindows();
   UseToolkit(nullptr);
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 
@@ -87,7 +88,26 @@ int UidNumber(const DemoUser& user) {
   return number;
 }
 
+// The works each user (by its place in kUsers) published since the process started.
+std::array<std::atomic<int>, kUsers.size()>& Published() {
+  static std::array<std::atomic<int>, kUsers.size()> published{};
+  return published;
+}
+
 }  // namespace
+
+int WorksNow(const DemoUser& user) {
+  const auto found = std::ranges::find(kUsers, user.uid, &DemoUser::uid);
+  if (found == kUsers.end()) return user.worksCount;
+  return user.worksCount + Published()[static_cast<std::size_t>(found - kUsers.begin())].load();
+}
+
+bool PublishWork(std::string_view uid) {
+  const DemoUser* user = FindDemoUser(uid);
+  if (user == nullptr) return false;
+  ++Published()[static_cast<std::size_t>(user - kUsers.data())];
+  return true;
+}
 
 std::span<const DemoUser> DemoUsers() {
   return kUsers;
@@ -125,7 +145,7 @@ std::optional<DemoWork> FindWork(std::string_view shareId) {
   if (user == nullptr || error != std::errc() || end != digits.data() + digits.size()) {
     return std::nullopt;
   }
-  if (k < 1 || k > user->worksCount || ShareIdOf(user->uid, k) != shareId) return std::nullopt;
+  if (k < 1 || k > WorksNow(*user) || ShareIdOf(user->uid, k) != shareId) return std::nullopt;
   return WorkOf(*user, k);
 }
 

@@ -40,6 +40,13 @@ std::span<const DemoUser> DemoUsers();
 // The demo user with this id, or null when there is none.
 const DemoUser* FindDemoUser(std::string_view uid);
 
+// The works a user has now: its works count, and those published since (PublishWork).
+int WorksNow(const DemoUser& user);
+
+// The user publishes one more work, number WorksNow + 1: its profile, list and song page show it
+// from now on in this process. False for a user the demo does not have.
+bool PublishWork(std::string_view uid);
+
 // Work k of a user, counted from 1 up to the user's works count.
 DemoWork WorkOf(const DemoUser& user, int k);
 

@@ -74,23 +74,22 @@ std::string ProfilePage(std::string_view uid) {
     return Page("用户不存在", Lines({"\t<p class=\"empty\">找不到这位用户</p>"}));
   }
   const std::string name = HtmlEscaped(user->name);
-  return Page(
-      std::string(user->name) + "的主页",
-      Lines({
-          "\t<div class=\"profile\">",
-          "\t\t<h1 class=\"name\">" + name + "</h1>",
-          "\t\t<ul class=\"stats\">",
-          "\t\t\t<li id=\"ugc\">作品 " + std::to_string(user->worksCount) + "</li>",
-          "\t\t\t<li id=\"fans\">粉丝 " + std::to_string(user->worksCount * 3 + 1) + "</li>",
-          "\t\t</ul>",
-          "\t</div>",
-          "\t<div id=\"works\" data-uid=\"" + std::string(user->uid) + "\"></div>",
-      }));
+  return Page(std::string(user->name) + "的主页",
+              Lines({
+                  "\t<div class=\"profile\">",
+                  "\t\t<h1 class=\"name\">" + name + "</h1>",
+                  "\t\t<ul class=\"stats\">",
+                  "\t\t\t<li id=\"ugc\">作品 " + std::to_string(WorksNow(*user)) + "</li>",
+                  "\t\t\t<li id=\"fans\">粉丝 " + std::to_string(WorksNow(*user) * 3 + 1) + "</li>",
+                  "\t\t</ul>",
+                  "\t</div>",
+                  "\t<div id=\"works\" data-uid=\"" + std::string(user->uid) + "\"></div>",
+              }));
 }
 
 std::string RecordingsList(std::string_view uid, int page, int perPage) {
   const DemoUser* user = FindDemoUser(uid);
-  const int total = user == nullptr ? 0 : user->worksCount;
+  const int total = user == nullptr ? 0 : WorksNow(*user);
   const bool valid = page >= 1 && perPage >= 1;
   std::string items;
   if (valid && page <= (total + perPage - 1) / perPage) {

@@ -58,11 +58,12 @@ singrove_library(terminal
 
 singrove_library(toolkit
   SOURCES toolkit/Toolkit.cpp toolkit/ArchiveTexts.cpp toolkit/ArchiveTable.cpp
-          toolkit/ArchiveControls.cpp
+          toolkit/ArchiveControls.cpp toolkit/FollowTexts.cpp
   DEPS singrove::events singrove::files singrove::text singrove::codepage)
 
 singrove_library(toolkit_headless
   SOURCES toolkit/headless/HeadlessToolkit.cpp toolkit/headless/HeadlessArchiveWindow.cpp
+          toolkit/headless/HeadlessFollowWindow.cpp
   DEPS singrove::toolkit)
 
 singrove_library(toolkit_win32

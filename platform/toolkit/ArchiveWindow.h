@@ -74,6 +74,15 @@ class ArchiveWindowEvents {
   virtual void OnResume() = 0;
   virtual void OnStop() = 0;
   virtual void OnRetry(std::size_t row) = 0;
+  // The check box "关注（定时同步）" changed: the singer with the choices as they are now is to be
+  // followed (followed) or no longer followed.
+  virtual void OnFollowChanged(bool followed, const ArchiveChoices& choices) {
+    static_cast<void>(followed);
+    static_cast<void>(choices);
+  }
+  // "打开目录页" with the folder as it is now: the program makes the page when missing and opens it
+  // (ArchiveWindow::OpenPage).
+  virtual void OnOpenPage(const std::string& folder) { static_cast<void>(folder); }
   // Every tenth of a second or so while the window is open: the time to show what changed.
   virtual void OnTick() = 0;
   // The user asks to close the window; false keeps it open.
@@ -102,6 +111,13 @@ class ArchiveWindow {
   virtual void SetSummary(const std::string& summary) = 0;
   // Asks a yes-or-no question, modal to the archive window; true for yes.
   virtual bool Ask(const std::string& question) = 0;
+  // The folder, jobs and tags the settings show (a followed singer's, when opened from the follow
+  // window); jobs is held to the window's range.
+  virtual void SetChoices(const ArchiveChoices& choices) { SetFolder(choices.folder); }
+  // The check box "关注（定时同步）" shows followed, without telling OnFollowChanged.
+  virtual void SetFollowed(bool followed) { static_cast<void>(followed); }
+  // Opens the page (a whole path to the folder's index.html) in the default browser.
+  virtual void OpenPage(const std::string& page) { static_cast<void>(page); }
   // Brings the window to the front.
   virtual void Raise() = 0;
   // Closes the window without asking (the program is ending); OnClosed follows.

@@ -6,6 +6,7 @@
 
 #include "platform/files/FileNames.h"
 #include "platform/toolkit/ArchiveWindow.h"
+#include "platform/toolkit/FollowWindow.h"
 #include "platform/toolkit/WindowDescription.h"
 #include "text/Text.h"
 
@@ -74,6 +75,13 @@ class Toolkit {
                                            ArchiveWindowEvents* events) {
     static_cast<void>(uid);
     static_cast<void>(jobs);
+    static_cast<void>(events);
+    return nullptr;
+  }
+
+  // Opens the follow window (not modal; the program keeps one at most). events is told what the
+  // user does until OnClosed. The window stays the toolkit's; null when the toolkit has none.
+  virtual FollowWindow* OpenFollowWindow(FollowWindowEvents* events) {
     static_cast<void>(events);
     return nullptr;
   }

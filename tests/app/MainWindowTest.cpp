@@ -85,6 +85,8 @@ TEST_F(MainWindowTest, StartsWithEveryControlAndTheGridHeader) {
       {"分组框2", "", {8, 342, 365, 50}, "单独"},
       {"编辑框1", "分组框2", {8, 20, 264, 20}, ""},
       {"解析并下载", "分组框2", {280, 20, 75, 20}, "解析并下载"},
+      {"关注…", "", {187, 400, 90, 20}, "关注…"},
+      {"全部保存…", "", {283, 400, 90, 20}, "全部保存…"},
   };
   for (const Expected& expected : controls) {
     SCOPED_TRACE(expected.name);
@@ -217,7 +219,8 @@ TEST_F(MainWindowTest, EveryDescribedTextShowsWholeInItsControl) {
     EXPECT_LE(metrics.horizontalAdvance(text), room) << text.toStdString();
     ++measured;
   }
-  EXPECT_EQ(measured, 7);  // two group boxes, two labels, three buttons ("全部保存…" the third)
+  // Two group boxes, two labels, four buttons ("关注…" and "全部保存…" below the strip).
+  EXPECT_EQ(measured, 8);
   const QFontMetrics gridMetrics(grid_->horizontalHeader()->font());
   for (int column : {0, 2, 3}) {
     EXPECT_LE(gridMetrics.horizontalAdvance(grid_->horizontalHeaderItem(column)->text()),
