@@ -6,7 +6,11 @@
 
 #include "app/ArchiveRegistry.h"
 #include "app/ArchiveWindows.h"
+#include "app/FolderPage.h"
+#include "follow/FollowList.h"
+#include "platform/files/AppFolders.h"
 #include "platform/toolkit/ArchiveControls.h"
+#include "platform/toolkit/FollowTexts.h"
 
 namespace singrove {
 
@@ -21,7 +25,9 @@ ArchiveController::~ArchiveController() = default;
 void ArchiveController::Attach(ArchiveWindow* window) {
   window_ = window;
   presenter_.SetWindow(window);
-  if (window_ != nullptr) window_->SetHeading(uid_, "");
+  if (window_ == nullptr) return;
+  window_->SetHeading(uid_, "");
+  ShowFollowing();
 }
 
 void ArchiveController::OnStart(const ArchiveChoices& choices) {
@@ -91,12 +97,47 @@ void ArchiveController::StopAndJoin() {
 }
 
 void ArchiveController::OnFollowChanged(bool followed, const ArchiveChoices& choices) {
-  static_cast<void>(followed);
-  static_cast<void>(choices);
+  if (window_ == nullptr) return;
+  const std::filesystem::path configuration = ConfigurationFolder();
+  const follow::ChangeResult result =
+      followed
+          ? follow::Follow(configuration, {.uid = uid_,
+                                           .dir = ArchivePathOf(choices.folder),
+                                           .jobs = std::clamp(choices.jobs, 1, follow::kMostJobs),
+                                           .tags = choices.tags})
+          : follow::Unfollow(configuration, uid_);
+  const bool done = result.status == follow::ChangeResult::Status::kDone ||
+                    (!followed && result.status == follow::ChangeResult::Status::kNotFollowed);
+  if (done) {
+    window_->SetSummary(followed ? "已关注：每次同步都会更新这个文件夹" : "已取消关注");
+    return;
+  }
+  window_->SetFollowed(!followed);
+  window_->SetSummary(result.status == follow::ChangeResult::Status::kFolderInUse
+                          ? FollowFolderTakenText(result.otherUid)
+                          : "不能写关注列表：" + result.message);
 }
 
 void ArchiveController::OnOpenPage(const std::string& folder) {
-  static_cast<void>(folder);
+  if (window_ == nullptr) return;
+  const std::optional<std::filesystem::path> page = FolderPage(ArchivePathOf(folder), uid_);
+  if (page) {
+    window_->OpenPage(ArchivePathText(*page));
+  } else {
+    window_->SetSummary(kNoPageText);
+  }
+}
+
+void ArchiveController::ShowFollowing() {
+  const follow::ListReading reading = follow::ReadFollowList(ConfigurationFolder());
+  for (const follow::FollowedSinger& singer : reading.list.singers) {
+    if (singer.uid != uid_) continue;
+    window_->SetChoices(
+        {.folder = ArchivePathText(singer.dir), .jobs = singer.jobs, .tags = singer.tags});
+    window_->SetFollowed(true);
+    return;
+  }
+  window_->SetFollowed(false);
 }
 
 void ArchiveController::OnTick() {

@@ -46,6 +46,8 @@ class ArchiveController final : public ArchiveWindowEvents {
 
  private:
   void SetPhase(ArchivePhase phase);
+  // The follow check box, and the settings of a followed singer, as the follow list holds them.
+  void ShowFollowing();
   void End(const archive::ArchiveTotals& totals);
   // Takes the lock of folder_ (made when missing) for a run; false, having said why, when another
   // window or program holds it or it cannot be taken.

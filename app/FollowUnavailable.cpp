@@ -2,7 +2,7 @@
 
 namespace singrove {
 
-// This build has no follow window yet.
+// This build has no archive engine, and so no sync and no follow window.
 bool OpenFollowWindow() {
   return false;
 }

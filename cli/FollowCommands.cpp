@@ -9,6 +9,7 @@
 #include "cli/TerminalText.h"
 #include "follow/FollowList.h"
 #include "follow/RunLog.h"
+#include "follow/SingerRun.h"
 #include "platform/files/AppFolders.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/MusicFolder.h"
@@ -151,16 +152,6 @@ int ExitOf(const ChangeResult& result, std::ostream& err) {
   return result.status == ChangeResult::Status::kFailed ? kExitFailed : kExitUsage;
 }
 
-// The recordings saved in an archive folder, as its index says.
-std::size_t SavedRecordings(const std::filesystem::path& dir) {
-  std::size_t saved = 0;
-  for (const archive::IndexEntry& entry :
-       archive::ReadIndex(dir / archive::kIndexFileName).entries) {
-    if (entry.status == archive::EntryStatus::kSaved) ++saved;
-  }
-  return saved;
-}
-
 // The size of a list member of a singer's sync object, or the number it holds.
 std::size_t CountOf(const json& singer, const char* key) {
   const auto value = singer.find(key);
@@ -258,7 +249,7 @@ int RunFollowingCommand(std::span<const std::string> arguments, std::ostream& ou
     const json& synced = last == lastSyncs.end() ? none : last->second.singer;
     const std::string name = TextOf(synced, "name", singer.uid);
     const std::string dir = Utf8OfPath(singer.dir);
-    const std::size_t recordings = SavedRecordings(singer.dir);
+    const std::size_t recordings = follow::SavedRecordings(singer.dir);
     if (words.json) {
       json line = {{"uid", singer.uid},   {"name", name},        {"dir", dir},
                    {"jobs", singer.jobs}, {"tags", singer.tags}, {"recordings", recordings},

@@ -8,18 +8,16 @@
 #include "cli/TerminalText.h"
 #include "follow/FollowList.h"
 #include "follow/RunLog.h"
+#include "follow/SingerRun.h"
 #include "follow/Sync.h"
 #include "platform/files/AppFolders.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
-#include "service/SingerName.h"
 #include "text/Gbk.h"
 
 namespace singrove {
 namespace {
 
-using archive::ArchiveItem;
-using archive::ItemState;
 using follow::SingerStatus;
 using follow::SingerSync;
 
@@ -106,25 +104,6 @@ SingerStatus StatusOf(ArchiveReport::End end) {
   }
 }
 
-follow::SyncedRecording RecordingOf(const ArchiveItem& item) {
-  return {.shareId = ValidUtf8(item.shareId),
-          .title = ValidUtf8(item.title),
-          .file = ValidUtf8(item.file),
-          .reason = ValidUtf8(item.reason)};
-}
-
-// The name a singer goes by: from the profile page read now, or else as the last sync read it.
-std::string NameOf(const follow::FollowedSinger& singer, const std::string& profileTitle,
-                   const std::map<std::string, follow::LastSync>& lastSyncs) {
-  if (!profileTitle.empty()) return ValidUtf8(GbkToUtf8(SingerName(Gbk(profileTitle), singer.uid)));
-  const auto last = lastSyncs.find(singer.uid);
-  if (last != lastSyncs.end()) {
-    const auto name = last->second.singer.find("name");
-    if (name != last->second.singer.end() && name->is_string()) return name->get<std::string>();
-  }
-  return singer.uid;
-}
-
 // Archives one singer and tells what came of it.
 SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
                       const std::map<std::string, follow::LastSync>& lastSyncs, std::ostream& err,
@@ -137,18 +116,8 @@ SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
        .acceptListing = acceptListing},
       // Its summary is the sync's line on standard output.
       {.out = nullptr, .err = err, .errIsTerminal = errIsTerminal, .summary = false}, interrupts);
-  SingerSync sync{.uid = singer.uid,
-                  .name = NameOf(singer, report.profileTitle, lastSyncs),
-                  .dir = singer.dir,
-                  .status = StatusOf(report.end)};
-  for (const ArchiveItem& item : report.items) {
-    if (item.state == ItemState::kSaved) sync.added.push_back(RecordingOf(item));
-    if (item.state == ItemState::kPresent) ++sync.present;
-    if (item.state == ItemState::kFailed) sync.failed.push_back(RecordingOf(item));
-    if (item.state == ItemState::kGone && !item.goneBefore) {
-      sync.gone.push_back(RecordingOf(item));
-    }
-  }
+  SingerSync sync = follow::SingerSyncOf(singer, report.profileTitle, report.items,
+                                         StatusOf(report.end), lastSyncs);
   if (report.end == ArchiveReport::End::kCannotStart) {
     sync.failed.push_back({.reason = ValidUtf8(report.error)});
   }

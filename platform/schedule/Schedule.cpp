@@ -91,15 +91,38 @@ LocalTime NextRun(const Schedule& schedule, const LocalTime& now) {
   return now;
 }
 
-LocalTime LocalNow() {
-  const std::time_t now = std::time(nullptr);
+namespace {
+
+LocalTime LocalTimeAt(std::time_t at) {
   std::tm parts{};
 #ifdef _WIN32
-  localtime_s(&parts, &now);
+  localtime_s(&parts, &at);
 #else
-  localtime_r(&now, &parts);
+  localtime_r(&at, &parts);
 #endif
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min};
+}
+
+}  // namespace
+
+LocalTime LocalNow() {
+  return LocalTimeAt(std::time(nullptr));
+}
+
+std::optional<LocalTime> LocalTimeOfUtc(std::string_view utc) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  const std::string text(utc);
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ", &year, &month, &day, &hour, &minute,
+                  &second) != 6) {
+    return std::nullopt;
+  }
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year(year),
+                            std::chrono::month(static_cast<unsigned>(month)),
+                            std::chrono::day(static_cast<unsigned>(day))};
+  if (!date.ok()) return std::nullopt;
+  const sys_seconds at = sys_days(date) + hours(hour) + minutes(minute) + seconds(second);
+  return LocalTimeAt(static_cast<std::time_t>(at.time_since_epoch().count()));
 }
 
 std::string LocalTimeText(const LocalTime& time) {

@@ -40,6 +40,10 @@ LocalTime NextRun(const Schedule& schedule, const LocalTime& now);
 // The time now on the local clock.
 LocalTime LocalNow();
 
+// The local time of a UTC time as the run log writes it ("2026-01-31T08:00:00Z"); nothing for other
+// text.
+std::optional<LocalTime> LocalTimeOfUtc(std::string_view utc);
+
 // "2026-01-31 08:00".
 std::string LocalTimeText(const LocalTime& time);
 

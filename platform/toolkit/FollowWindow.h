@@ -13,10 +13,10 @@ namespace singrove {
 
 // How the last sync of a singer ended, as the run log records it.
 struct FollowLastSync {
-  std::string when;        // the sync's end, local time "2026-01-31 08:00"; "" never synced
-  std::size_t added = 0;   // recordings saved by it
-  std::size_t failed = 0;  // recordings that failed in it
-  std::string status;      // "ok", "failed", "incomplete", "suspicious", "locked", "interrupted"
+  std::string when = {};    // the sync's end, local time "2026-01-31 08:00"; "" never synced
+  std::size_t added = 0;    // recordings saved by it
+  std::size_t failed = 0;   // recordings that failed in it
+  std::string status = {};  // "ok", "failed", "incomplete", "suspicious", "locked", "interrupted"
 };
 
 // Where a row stands in the sync that runs now.
@@ -30,15 +30,15 @@ enum class FollowRowState {
 
 // One followed singer as the table shows it.
 struct FollowRow {
-  std::string uid;
-  std::string name;            // the name the last sync read; "" when none did
-  std::string folder;          // as a whole path
+  std::string uid = {};
+  std::string name = {};       // the name the last sync read; "" when none did
+  std::string folder = {};     // as a whole path
   std::size_t recordings = 0;  // audio files in the folder
-  FollowLastSync last;
+  FollowLastSync last = {};
   FollowRowState state = FollowRowState::kIdle;
   std::size_t done = 0;   // kSyncing: recordings that ended
   std::size_t total = 0;  // kSyncing: recordings listed so far (0: the listing is being read)
-  std::string note;  // kSkipped: "正在被其他程序使用" or "已在另一个窗口中保存"
+  std::string note = {};  // kSkipped: "正在被其他程序使用" or "已在另一个窗口中保存"
 };
 
 // What the schedule part of the window shows.
@@ -46,10 +46,10 @@ struct FollowScheduleView {
   bool daily = false;  // the check box "每天自动同步"
   int hour = 3;        // the time box
   int minute = 0;
-  int everyHours = 0;   // > 0: a schedule of every N hours is installed (shown as "每 N 小时")
-  std::string nextRun;  // "2026-02-01 03:00"; "" when nothing is scheduled
-  std::string lastRun;  // how the last scheduled sync ended, in words; "" when none ran
-  std::string problem;  // why the schedule could not be installed or removed, in words
+  int everyHours = 0;  // > 0: a schedule of every N hours is installed (shown as "每 N 小时")
+  std::string nextRun = {};  // "2026-02-01 03:00"; "" when nothing is scheduled
+  std::string lastRun = {};  // how the last scheduled sync ended, in words; "" when none ran
+  std::string problem = {};  // why the schedule could not be installed or removed, in words
 };
 
 // Whether a sync runs; the window enables its buttons after it.

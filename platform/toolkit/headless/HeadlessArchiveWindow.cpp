@@ -63,6 +63,34 @@ bool HeadlessArchiveWindow::Ask(const std::string& question) {
   return answer_;
 }
 
+void HeadlessArchiveWindow::SetChoices(const ArchiveChoices& choices) {
+  folder_ = choices.folder;
+  jobs_ = ArchiveJobsTyped(std::to_string(choices.jobs), jobsRange_);
+  tags_ = choices.tags;
+}
+
+void HeadlessArchiveWindow::SetFollowed(bool followed) {
+  followed_ = followed;
+}
+
+void HeadlessArchiveWindow::OpenPage(const std::string& page) {
+  pagesOpened_.push_back(page);
+}
+
+bool HeadlessArchiveWindow::SetFollow(bool followed) {
+  if (Open() == nullptr || followed == followed_) return false;
+  followed_ = followed;
+  const int jobs = ArchiveJobsTyped(std::to_string(jobs_), jobsRange_);
+  Open()->OnFollowChanged(followed, {.folder = folder_, .jobs = jobs, .tags = tags_});
+  return true;
+}
+
+bool HeadlessArchiveWindow::PressOpenPage() {
+  if (Open() == nullptr) return false;
+  Open()->OnOpenPage(folder_);
+  return true;
+}
+
 void HeadlessArchiveWindow::Raise() {
   ++raised_;
 }

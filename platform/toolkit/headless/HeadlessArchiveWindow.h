@@ -32,6 +32,9 @@ class HeadlessArchiveWindow final : public ArchiveWindow {
   void SetPhase(ArchivePhase phase) override;
   void SetSummary(const std::string& summary) override;
   bool Ask(const std::string& question) override;
+  void SetChoices(const ArchiveChoices& choices) override;
+  void SetFollowed(bool followed) override;
+  void OpenPage(const std::string& page) override;
   void Raise() override;
   void Close() override;
 
@@ -45,6 +48,10 @@ class HeadlessArchiveWindow final : public ArchiveWindow {
   bool Retry(std::size_t row);
   // Presses "打开文件夹": the folder is made when missing and recorded as shown.
   bool OpenFolder();
+  // Sets the check box "关注（定时同步）" to followed; false when it already was.
+  bool SetFollow(bool followed);
+  // Presses "打开目录页".
+  bool PressOpenPage();
   // Asks to close the window, as its close box does; true when it closed.
   bool RequestClose();
   // The window's timer fires once.
@@ -73,6 +80,9 @@ class HeadlessArchiveWindow final : public ArchiveWindow {
   const std::vector<std::string>& Questions() const { return questions_; }
   const std::vector<std::filesystem::path>& FoldersShown() const { return foldersShown_; }
   int Raised() const { return raised_; }
+  bool Followed() const { return followed_; }
+  // Every page opened, as the program named it.
+  const std::vector<std::string>& PagesOpened() const { return pagesOpened_; }
   bool Closed() const { return events_ == nullptr; }
 
  private:
@@ -96,6 +106,8 @@ class HeadlessArchiveWindow final : public ArchiveWindow {
   std::vector<std::filesystem::path> foldersShown_;
   bool answer_ = false;
   int raised_ = 0;
+  bool followed_ = false;
+  std::vector<std::string> pagesOpened_;
 };
 
 }  // namespace singrove

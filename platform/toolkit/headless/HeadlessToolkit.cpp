@@ -148,6 +148,11 @@ ArchiveWindow* HeadlessToolkit::OpenArchiveWindow(const std::string& uid, const 
   return archiveWindows_.back().get();
 }
 
+FollowWindow* HeadlessToolkit::OpenFollowWindow(FollowWindowEvents* events) {
+  followWindows_.push_back(std::make_unique<HeadlessFollowWindow>(events));
+  return followWindows_.back().get();
+}
+
 bool HeadlessToolkit::SetEditText(std::string_view editBoxName, std::string_view text) {
   const auto found = editTexts_.find(editBoxName);
   if (found == editTexts_.end()) return false;

@@ -11,6 +11,7 @@
 
 #include "platform/toolkit/Toolkit.h"
 #include "platform/toolkit/headless/HeadlessArchiveWindow.h"
+#include "platform/toolkit/headless/HeadlessFollowWindow.h"
 
 namespace singrove {
 
@@ -58,6 +59,7 @@ class HeadlessToolkit final : public Toolkit {
   void SetBusy(bool busy) override;
   ArchiveWindow* OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
                                    ArchiveWindowEvents* events) override;
+  FollowWindow* OpenFollowWindow(FollowWindowEvents* events) override;
 
   // What the user does. Each returns false when the action was refused or names nothing.
   // Sets the text of an edit box, as pasting does (no key filter applies).
@@ -98,6 +100,10 @@ class HeadlessToolkit final : public Toolkit {
   const std::vector<std::unique_ptr<HeadlessArchiveWindow>>& ArchiveWindows() const {
     return archiveWindows_;
   }
+  // Every follow window opened, in order; a closed one stays here with what it showed.
+  const std::vector<std::unique_ptr<HeadlessFollowWindow>>& FollowWindows() const {
+    return followWindows_;
+  }
   bool Loaded() const { return loaded_; }
 
  private:
@@ -124,6 +130,7 @@ class HeadlessToolkit final : public Toolkit {
   std::function<void()> pendingEvents_;
   std::function<void()> messageLoop_;
   std::vector<std::unique_ptr<HeadlessArchiveWindow>> archiveWindows_;
+  std::vector<std::unique_ptr<HeadlessFollowWindow>> followWindows_;
 };
 
 }  // namespace singrove
