@@ -62,6 +62,7 @@ singrove_library(toolkit
 
 singrove_library(toolkit_headless
   SOURCES toolkit/headless/HeadlessToolkit.cpp toolkit/headless/HeadlessArchiveWindow.cpp
+          toolkit/headless/HeadlessFollowWindow.cpp
   DEPS singrove::toolkit)
 
 singrove_library(toolkit_win32
