@@ -8,11 +8,14 @@
 #include <windows.h>
 // The common controls' header stands on the types of windows.h.
 #include <commctrl.h>
+#include <oleacc.h>
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
 #include "tests/windows/Win32Controls.h"
 #include "tests/windows/Win32Dialogs.h"
@@ -208,6 +211,62 @@ TEST_F(Win32FollowWindowTest, OpensWithEveryControlItsTextAndItsName) {
   EXPECT_EQ(TextOf(Control(Part::kTime)).substr(0, 5), L"03:00");
   Pump();
   EXPECT_GE(events_.ticks, 1);
+}
+
+// The name screen readers get for the control through Active Accessibility; nothing when it has
+// none.
+std::optional<std::wstring> AccessibleNameOf(HWND control) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&accessible)))) {
+    return std::nullopt;
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  const HRESULT asked = accessible->get_accName(self, &name);
+  accessible->Release();
+  if (asked != S_OK || name == nullptr) return std::nullopt;
+  std::wstring text(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
+}
+
+TEST_F(Win32FollowWindowTest, EveryControlHasTheNameScreenReadersAnnounce) {
+  // Wine keeps no names set over the derived ones: there the set ones show their derived name.
+  HWND scratch = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 1, 1, window_->Window(),
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+  const bool namesKept = SetAccessibleName(scratch, L"x");
+  DestroyWindow(scratch);
+  window_->SetSummary("同步完成：1 位歌手，新 0 首，失败 0 首");
+  const struct {
+    Part part;
+    const char* name;
+    const char* derived;  // set over what the system derives: null when the system's is the name
+  } controls[] = {
+      {Part::kTable, "关注的歌手", nullptr},
+      {Part::kAdd, "添加", "添加…"},
+      {Part::kUnfollow, "取消关注", nullptr},
+      {Part::kSync, "立即同步", nullptr},
+      {Part::kStop, "停止", nullptr},
+      {Part::kOpenFolder, "打开文件夹", nullptr},
+      {Part::kOpenPage, "打开目录页", nullptr},
+      {Part::kDaily, "每天自动同步", nullptr},
+      {Part::kTime, "时间", "03:00"},
+      {Part::kScheduleLine, "定时同步", "未设置定时同步"},
+      {Part::kSummary, "结果", "同步完成：1 位歌手，新 0 首，失败 0 首"},
+  };
+  for (const auto& expected : controls) {
+    SCOPED_TRACE(expected.name);
+    const std::optional<std::wstring> name = AccessibleNameOf(Control(expected.part));
+    ASSERT_TRUE(name.has_value());
+    if (expected.derived == nullptr || namesKept) {
+      EXPECT_EQ(*name, Wide(expected.name));
+    } else {
+      EXPECT_EQ(name->substr(0, Wide(expected.derived).size()), Wide(expected.derived));
+    }
+  }
 }
 
 TEST_F(Win32FollowWindowTest, RowsShowTheirSyncAndTheSyncingOneDrawsItsProgress) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string_view>
 #include <utility>
 
 #include "platform/toolkit/FollowTexts.h"
+#include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/FolderDialog.h"
 #include "platform/toolkit/win32/TextDialog.h"
 #include "platform/toolkit/win32/Win32Text.h"
@@ -30,6 +32,9 @@ constexpr int kGap = 6;
 constexpr int kLineHeight = 23;
 constexpr int kWidth = 760;
 constexpr int kHeight = 420;
+
+// The summary line's accessible name; its text is what the last action did.
+constexpr char kSummaryName[] = "结果";
 
 struct ColumnLook {
   const char* header;
@@ -185,6 +190,7 @@ bool Win32FollowWindow::Create() {
   MakeTime();
   MakeControl(kScheduleLine, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE);
   MakeControl(kSummary, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
+  NameControls();
 
   SetSchedule({});
   SetPhase(FollowPhase::kIdle);
@@ -206,6 +212,21 @@ HWND Win32FollowWindow::MakeControl(Part id, const wchar_t* className, const std
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
   return made;
+}
+
+void Win32FollowWindow::NameControls() {
+  // Where the name derived from the text or the label before is not the control's name.
+  std::string add = kFollowWords.add;
+  add.resize(add.size() - std::string_view("…").size());
+  const std::pair<Part, std::string> names[] = {
+      {kAdd, add},
+      {kTime, kFollowWords.time},
+      {kScheduleLine, kFollowWords.scheduleLine},
+      {kSummary, kSummaryName},
+  };
+  for (const auto& [part, name] : names) {
+    SetAccessibleName(GetDlgItem(window_, part), WideText(name));
+  }
 }
 
 void Win32FollowWindow::MakeTable() {

@@ -85,6 +85,8 @@ class Win32FollowWindow final : public FollowWindow {
   bool Create();
   HWND MakeControl(Part id, const wchar_t* className, const std::wstring& text, DWORD style,
                    DWORD extended = 0);
+  // Gives the controls whose text is not their name for screen readers their name.
+  void NameControls();
   void MakeTable();
   void MakeTime();
   void Layout(int width, int height);
