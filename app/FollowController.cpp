@@ -1,6 +1,7 @@
 #include "app/FollowController.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -231,6 +232,7 @@ void FollowController::BeginRun(bool acceptListing) {
 }
 
 void FollowController::OnTick() {
+  if (LogWritten(false)) return;
   ArchiveFeed* feed = worker_.Feed();
   if (feed == nullptr || singerDone_) return;
   const bool done = worker_.Done();  // before the take: a run that ended has told everything
@@ -285,8 +287,15 @@ void FollowController::EndRun() {
     row->state = FollowRowState::kSynced;
     row->note = FollowStatusText(std::string(follow::StatusName(sync.status)));
     row->name = sync.name;
-    row->recordings = follow::SavedRecordings(current_.dir);
-    row->last = FollowLastSyncOf(UtcNow(), follow::SingerObject(sync));
+    row->recordings = static_cast<std::size_t>(
+        std::count_if(items_.begin(), items_.end(), [](const archive::ArchiveItem& item) {
+          return item.state == archive::ItemState::kSaved ||
+                 item.state == archive::ItemState::kPresent;
+        }));
+    row->last = {.when = schedule::LocalTimeText(schedule::LocalNow()),
+                 .added = sync.added.size(),
+                 .failed = sync.failed.size(),
+                 .status = std::string(follow::StatusName(sync.status))};
     ShowRow(*row);
   }
   synced_.push_back(std::move(sync));
@@ -295,33 +304,45 @@ void FollowController::EndRun() {
 }
 
 void FollowController::EndSync() {
-  const int exitStatus = follow::SyncExitStatus(synced_);
-  std::string problem;
-  const bool logged = follow::AppendRunRecord(
-      state_, follow::SyncRecord(syncStart_, UtcNow(), false, exitStatus, synced_), &problem);
+  // The run log's line goes to the disk (and is flushed there) off the window's thread; the sync
+  // ends once it is written (FinishSync).
+  logWritten_ = std::async(
+      std::launch::async,
+      [state = state_, record = follow::SyncRecord(syncStart_, UtcNow(), false,
+                                                   follow::SyncExitStatus(synced_), synced_)] {
+        std::string problem;
+        return follow::AppendRunRecord(state, record, &problem) ? std::optional<std::string>()
+                                                                : problem;
+      });
+}
+
+void FollowController::FinishSync() {
+  const std::optional<std::string> problem = logWritten_.get();
   std::size_t added = 0, failed = 0;
   for (const follow::SingerSync& sync : synced_) {
     added += sync.added.size();
     failed += sync.failed.size();
   }
-  // The rows show the list and the run log again; a skipped singer keeps saying why.
-  std::vector<FollowRow> skipped;
-  for (const FollowRow& row : rows_) {
-    if (row.state == FollowRowState::kSkipped) skipped.push_back(row);
-  }
-  Refresh();
-  for (const FollowRow& row : skipped) {
-    if (FollowRow* now = RowOf(row.uid)) {
-      now->state = row.state;
-      now->note = row.note;
-      ShowRow(*now);
-    }
+  // The rows show the last syncs again; a skipped singer keeps saying why.
+  for (FollowRow& row : rows_) {
+    if (row.state == FollowRowState::kSkipped || row.state == FollowRowState::kIdle) continue;
+    row.state = FollowRowState::kIdle;
+    row.note.clear();
+    ShowRow(row);
   }
   SetPhase(FollowPhase::kIdle);
   std::string summary = FollowSyncSummary(synced_.size(), added, failed, stopped_);
-  if (!logged) summary += "（不能写运行记录：" + problem + "）";
+  if (problem) summary += "（不能写运行记录：" + *problem + "）";
   Say(summary);
-  ShowSchedule("");
+}
+
+bool FollowController::LogWritten(bool wait) {
+  if (!logWritten_.valid()) return false;
+  if (!wait && logWritten_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return false;
+  }
+  FinishSync();
+  return true;
 }
 
 void FollowController::OnStop() {
@@ -348,6 +369,7 @@ void FollowController::StopAndJoin() {
   // Everything the run told is in the feed now: its end, and the sync's run-log line, follow.
   OnTick();
   if (!singerDone_) EndRun();
+  LogWritten(true);
 }
 
 void FollowController::OnOpenFolder(const std::string& uid) {

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@ class FollowController final : public FollowWindowEvents {
   void Attach(FollowWindow* window);
   // The window, or null once it is closed.
   FollowWindow* Window() const { return window_; }
-  bool Syncing() const { return !queue_.empty() || (worker_.Begun() && !singerDone_); }
+  bool Syncing() const {
+    return !queue_.empty() || (worker_.Begun() && !singerDone_) || logWritten_.valid();
+  }
   // Stops the sync, keeping partial downloads, and waits until it ended.
   void StopAndJoin();
   // Shows the list and the run log again.
@@ -64,6 +68,9 @@ class FollowController final : public FollowWindowEvents {
   // and it runs again.
   void EndRun();
   void EndSync();
+  // Once the run log's line is written (at once, or waiting for it with wait): the sync ends.
+  bool LogWritten(bool wait);
+  void FinishSync();
   void SetPhase(FollowPhase phase);
   void ShowSchedule(const std::string& problem);
 
@@ -87,7 +94,8 @@ class FollowController final : public FollowWindowEvents {
   archive::ListingStatus listing_;
   std::optional<archive::ArchiveTotals> finished_;
   std::optional<std::string> startError_;
-  FileLock folderLock_;   // the current singer's
+  std::future<std::optional<std::string>> logWritten_;  // why the line failed; valid while written
+  FileLock folderLock_;                                 // the current singer's
   ArchiveWorker worker_;  // last: its thread ends before the rest goes
 };
 

@@ -15,6 +15,32 @@ std::string FollowStatusText(const std::string& status) {
   return status;
 }
 
+std::string FollowColumnTitle(int column) {
+  static constexpr const char* kTitles[] = {
+      kFollowWords.nameColumn,       kFollowWords.uidColumn,      kFollowWords.folderColumn,
+      kFollowWords.recordingsColumn, kFollowWords.lastSyncColumn, kFollowWords.stateColumn};
+  return column >= 0 && column < kFollowColumnCount ? kTitles[column] : "";
+}
+
+std::string FollowCellText(const FollowRow& row, int column) {
+  switch (column) {
+    case kFollowName:
+      return row.name.empty() ? row.uid : row.name;
+    case kFollowUid:
+      return row.uid;
+    case kFollowFolder:
+      return row.folder;
+    case kFollowRecordings:
+      return std::to_string(row.recordings);
+    case kFollowLastSync:
+      return FollowLastSyncText(row.last);
+    case kFollowState:
+      return FollowStateText(row);
+    default:
+      return {};
+  }
+}
+
 std::string FollowLastSyncText(const FollowLastSync& last) {
   if (last.when.empty()) return "从未同步";
   std::string text = last.when + "　新 " + std::to_string(last.added);

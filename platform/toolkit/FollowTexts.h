@@ -45,6 +45,22 @@ struct FollowWords {
 };
 inline constexpr FollowWords kFollowWords{};
 
+// The table's columns, in order, and what each cell says.
+enum FollowColumn {
+  kFollowName,
+  kFollowUid,
+  kFollowFolder,
+  kFollowRecordings,
+  kFollowLastSync,
+  kFollowState,
+  kFollowColumnCount
+};
+// The column's heading (FollowWords).
+std::string FollowColumnTitle(int column);
+// The cell's text: the name (the uid before any sync read one), the uid, the folder, the number of
+// recordings, the last sync, the state.
+std::string FollowCellText(const FollowRow& row, int column);
+
 // The last sync column: "2026-01-31 08:00　新 3　失败 1　完成", or "从未同步".
 std::string FollowLastSyncText(const FollowLastSync& last);
 // A sync's status in words: "完成", "有失败", "列表不完整", "列表可疑", "文件夹被占用", "已中断".

@@ -20,6 +20,7 @@
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
+#include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/qt/ArchiveStatusDelegate.h"
 #include "platform/toolkit/qt/ArchiveTableModel.h"
 #include "platform/toolkit/qt/FlatProgress.h"
@@ -76,11 +77,14 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
                         "chooseFolder", "选择文件夹");
   openFolder_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.openFolder), this), "openFolder",
                       kArchiveWords.openFolder, "在文件管理器中打开保存的文件夹");
+  openPage_ = Named(new QPushButton(Utf8ToQString(kFollowWords.openPage), this), "openPage",
+                    kFollowWords.openPage, "在浏览器中打开文件夹的目录页 index.html");
   auto* folderRow = new QHBoxLayout;
   folderRow->addWidget(folderLabel);
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(chooseFolder_);
   folderRow->addWidget(openFolder_);
+  folderRow->addWidget(openPage_);
 
   auto* jobsLabel = new QLabel(Utf8ToQString(kArchiveWords.jobs), this);
   const std::string jobsRange =
@@ -92,6 +96,8 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
   tags_ = Named(new QCheckBox(Utf8ToQString(kArchiveWords.tags), this), "tags", "写入标签",
                 "在保存的文件中写入歌名和歌曲页面地址");
   tags_->setChecked(true);
+  follow_ = Named(new QCheckBox(Utf8ToQString(kFollowWords.archiveFollow), this), "follow", "关注",
+                  "关注这位歌手：同步时把新作品保存到这个文件夹");
   auto* filterLabel = new QLabel(Utf8ToQString(kArchiveWords.filter), this);
   filter_ = Named(new QLineEdit(this), "filter", "按歌名筛选", "只显示歌名含有这段文字的作品");
   filter_->setClearButtonEnabled(true);
@@ -101,6 +107,8 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
   optionsRow->addWidget(jobs_);
   optionsRow->addSpacing(12);
   optionsRow->addWidget(tags_);
+  optionsRow->addSpacing(12);
+  optionsRow->addWidget(follow_);
   optionsRow->addStretch(1);
   optionsRow->addWidget(filterLabel);
   optionsRow->addWidget(filter_);
@@ -166,6 +174,12 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
 
   connect(chooseFolder_, &QPushButton::clicked, this, &QtArchiveWindow::ChooseFolder);
   connect(openFolder_, &QPushButton::clicked, this, &QtArchiveWindow::OpenFolder);
+  connect(openPage_, &QPushButton::clicked, this, [this] {
+    if (events_ != nullptr) events_->OnOpenPage(Folder());
+  });
+  connect(follow_, &QCheckBox::clicked, this, [this](bool checked) {
+    if (events_ != nullptr) events_->OnFollowChanged(checked, Choices());
+  });
   connect(filter_, &QLineEdit::textChanged, proxy_, &ArchiveTableProxy::SetFilter);
   connect(start_, &QPushButton::clicked, this, &QtArchiveWindow::Start);
   connect(pause_, &QPushButton::clicked, this, [this] {
@@ -242,6 +256,20 @@ bool QtArchiveWindow::Ask(const std::string& question) {
                                QMessageBox::No) == QMessageBox::Yes;
 }
 
+void QtArchiveWindow::SetChoices(const ArchiveChoices& choices) {
+  SetFolder(choices.folder);
+  jobs_->setValue(choices.jobs);
+  tags_->setChecked(choices.tags);
+}
+
+void QtArchiveWindow::SetFollowed(bool followed) {
+  follow_->setChecked(followed);
+}
+
+void QtArchiveWindow::OpenPage(const std::string& page) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(ArchivePathOf(page))));
+}
+
 void QtArchiveWindow::Raise() {
   show();
   raise();
@@ -281,11 +309,13 @@ void QtArchiveWindow::OpenFolder() {
   if (shown) QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(*shown)));
 }
 
+ArchiveChoices QtArchiveWindow::Choices() const {
+  return {
+      .folder = folder_->text().toStdString(), .jobs = jobs_->value(), .tags = tags_->isChecked()};
+}
+
 void QtArchiveWindow::Start() {
-  if (events_ == nullptr) return;
-  events_->OnStart({.folder = folder_->text().toStdString(),
-                    .jobs = jobs_->value(),
-                    .tags = tags_->isChecked()});
+  if (events_ != nullptr) events_->OnStart(Choices());
 }
 
 void QtArchiveWindow::RetrySelected() {

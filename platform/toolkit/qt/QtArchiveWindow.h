@@ -40,6 +40,9 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   void SetPhase(ArchivePhase phase) override;
   void SetSummary(const std::string& summary) override;
   bool Ask(const std::string& question) override;
+  void SetChoices(const ArchiveChoices& choices) override;
+  void SetFollowed(bool followed) override;
+  void OpenPage(const std::string& page) override;
   void Raise() override;
   void Close() override;
 
@@ -51,6 +54,7 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   void ChooseFolder();
   void OpenFolder();
   void Start();
+  ArchiveChoices Choices() const;
   void RetrySelected();
   // The retry button follows the selected row: enabled for a failed one.
   void UpdateRetry();
@@ -65,6 +69,8 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   QLineEdit* folder_ = nullptr;
   QPushButton* chooseFolder_ = nullptr;
   QPushButton* openFolder_ = nullptr;
+  QPushButton* openPage_ = nullptr;
+  QCheckBox* follow_ = nullptr;
   QSpinBox* jobs_ = nullptr;
   QCheckBox* tags_ = nullptr;
   QLineEdit* filter_ = nullptr;

@@ -22,6 +22,7 @@
 
 #include "platform/events/EventHook.h"
 #include "platform/toolkit/qt/QtArchiveWindow.h"
+#include "platform/toolkit/qt/QtFollowWindow.h"
 #include "platform/toolkit/qt/QtGrid.h"
 #include "platform/toolkit/qt/QtText.h"
 #include "platform/toolkit/qt/UserIdKeyFilter.h"
@@ -258,6 +259,12 @@ void QtToolkit::SetBusy(bool busy) {
 ArchiveWindow* QtToolkit::OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
                                             ArchiveWindowEvents* events) {
   auto* window = new QtArchiveWindow(uid, jobs, events, window_.get());
+  window->show();
+  return window;
+}
+
+FollowWindow* QtToolkit::OpenFollowWindow(FollowWindowEvents* events) {
+  auto* window = new QtFollowWindow(events, window_.get());
   window->show();
   return window;
 }

@@ -49,6 +49,7 @@ class QtToolkit final : public Toolkit {
   void SetBusy(bool busy) override;
   ArchiveWindow* OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
                                    ArchiveWindowEvents* events) override;
+  FollowWindow* OpenFollowWindow(FollowWindowEvents* events) override;
 
   // The main window; null before LoadWindow.
   QWidget* Window() const { return window_.get(); }
