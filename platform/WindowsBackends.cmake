@@ -57,8 +57,8 @@ singrove_library(terminal
   DEPS singrove::codepage shell32)
 
 singrove_library(toolkit
-  SOURCES toolkit/Toolkit.cpp toolkit/ArchiveTexts.cpp toolkit/ArchiveTable.cpp
-          toolkit/ArchiveControls.cpp toolkit/FollowTexts.cpp
+  SOURCES toolkit/Toolkit.cpp toolkit/ArchiveTexts.cpp toolkit/FollowTexts.cpp
+          toolkit/ArchiveTable.cpp toolkit/ArchiveControls.cpp
   DEPS singrove::events singrove::files singrove::text singrove::codepage)
 
 singrove_library(toolkit_headless
@@ -69,7 +69,8 @@ singrove_library(toolkit_headless
 singrove_library(toolkit_win32
   SOURCES toolkit/win32/Win32Toolkit.cpp toolkit/win32/Win32ArchiveWindow.cpp
           toolkit/win32/WindowClass.cpp toolkit/win32/FlatProgressBar.cpp
-          toolkit/win32/AccessibleName.cpp
+          toolkit/win32/Win32FollowWindow.cpp toolkit/win32/FolderDialog.cpp
+          toolkit/win32/TextDialog.cpp toolkit/win32/AccessibleName.cpp
   DEPS singrove::toolkit singrove::codepage singrove::files comctl32 comdlg32 gdi32 user32
        shell32 ole32 oleaut32 oleacc uuid)
 

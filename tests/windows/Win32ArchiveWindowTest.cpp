@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-
+// The common controls' header stands on the types of windows.h.
 #include <commctrl.h>
 
 #include <atomic>
@@ -23,12 +23,15 @@
 #include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
 #include "tests/windows/Win32Controls.h"
+#include "tests/windows/Win32Dialogs.h"
 #include "text/Gbk.h"
 
 namespace singrove {
 namespace {
 
 using test::ClassOf;
+using test::FolderDialogAnswerer;
+using test::QuestionAnswerer;
 using test::TextOf;
 using test::Wide;
 
@@ -45,6 +48,10 @@ class RecordedEvents final : public ArchiveWindowEvents {
   void OnResume() override { ++resumes; }
   void OnStop() override { ++stops; }
   void OnRetry(std::size_t row) override { retries.push_back(row); }
+  void OnFollowChanged(bool followed, const ArchiveChoices& choices) override {
+    follows.emplace_back(followed, choices);
+  }
+  void OnOpenPage(const std::string& folder) override { pages.push_back(folder); }
   void OnTick() override { ++ticks; }
   bool OnCloseRequested() override {
     ++closeRequests;
@@ -57,6 +64,8 @@ class RecordedEvents final : public ArchiveWindowEvents {
   int resumes = 0;
   int stops = 0;
   std::vector<std::size_t> retries;
+  std::vector<std::pair<bool, ArchiveChoices>> follows;
+  std::vector<std::string> pages;
   int ticks = 0;
   int closeRequests = 0;
   bool allowClose = false;
@@ -274,6 +283,82 @@ TEST_F(Win32ArchiveWindowTest, StartDeliversTheChoicesAndThePhasesEnableTheButto
             Wide("5 / 3000 首　1.0 MB　512.0 KB/秒　剩余 1:02"));
   EXPECT_EQ(SendMessageW(Control(Part::kOverallBar), PBM_GETPOS, 0, 0), 5);
   EXPECT_EQ(SendMessageW(Control(Part::kOverallBar), PBM_GETRANGE, FALSE, 0), 3000);
+}
+
+// Where the control stands in the window's client area.
+RECT PlaceIn(HWND window, HWND control) {
+  RECT place;
+  GetWindowRect(control, &place);
+  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+  return place;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+  RECT both;
+  return IntersectRect(&both, &a, &b) != FALSE;
+}
+
+TEST_F(Win32ArchiveWindowTest, TheFollowCheckBoxAndThePageButtonSpeakForTheSettingsShown) {
+  HWND window = window_->Window();
+  HWND follow = Control(Part::kFollow);
+  HWND page = Control(Part::kOpenPage);
+  ASSERT_NE(follow, nullptr);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(TextOf(follow), Wide("关注（定时同步）"));
+  EXPECT_EQ(GetWindowLongW(follow, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+  EXPECT_EQ(TextOf(page), Wide("打开目录页"));
+  EXPECT_EQ(SendMessageW(follow, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  // In the tab order each comes after its neighbour: the heading, the button opening the folder.
+  EXPECT_EQ(GetWindow(follow, GW_HWNDPREV), Control(Part::kHeading));
+  EXPECT_EQ(GetWindow(page, GW_HWNDPREV), Control(Part::kOpenFolder));
+
+  // At the window's size and at its smallest, both stand whole in the window and on no other
+  // control.
+  for (const SIZE client : {SIZE{640, 520}, SIZE{480, 400}}) {
+    SCOPED_TRACE(client.cx);
+    RECT frame{0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)));
+    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    for (HWND added : {follow, page}) {
+      const RECT place = PlaceIn(window, added);
+      EXPECT_GE(place.left, 0);
+      EXPECT_LE(place.right, client.cx);
+      for (int part = Part::kHeading; part <= Part::kSummary; ++part) {
+        EXPECT_FALSE(Overlap(place, PlaceIn(window, Control(static_cast<Part>(part))))) << part;
+      }
+    }
+    EXPECT_FALSE(Overlap(PlaceIn(window, follow), PlaceIn(window, page)));
+  }
+
+  // The program shows the followed singer's settings and the state of the list.
+  window_->SetChoices({.folder = "D:\\关注\\13000", .jobs = 11, .tags = false});
+  window_->SetFollowed(true);
+  EXPECT_EQ(SendMessageW(follow, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_TRUE(events_.follows.empty());  // shown, not told back
+
+  // A press tells the program the new state with the settings as they are now.
+  SendMessageW(Control(Part::kJobsSpin), UDM_SETPOS32, 0, 2);
+  SendMessageW(follow, BM_CLICK, 0, 0);
+  SendMessageW(Control(Part::kTags), BM_CLICK, 0, 0);
+  SendMessageW(follow, BM_CLICK, 0, 0);
+  ASSERT_EQ(events_.follows.size(), 2u);
+  EXPECT_FALSE(events_.follows[0].first);
+  EXPECT_EQ(events_.follows[0].second.folder, "D:\\关注\\13000");
+  EXPECT_EQ(events_.follows[0].second.jobs, 2);
+  EXPECT_FALSE(events_.follows[0].second.tags);
+  EXPECT_TRUE(events_.follows[1].first);
+  EXPECT_TRUE(events_.follows[1].second.tags);
+
+  // Jobs shown are held to the window's range.
+  window_->SetChoices({.folder = "E:\\x", .jobs = 11, .tags = true});
+  EXPECT_EQ(TextOf(Control(Part::kJobs)), L"8");
+  window_->SetChoices({.folder = "E:\\x", .jobs = 0, .tags = true});
+  EXPECT_EQ(TextOf(Control(Part::kJobs)), L"1");
+
+  SendMessageW(page, BM_CLICK, 0, 0);
+  EXPECT_EQ(events_.pages, std::vector<std::string>{"E:\\x"});
 }
 
 TEST_F(Win32ArchiveWindowTest, RowsAreAddedAndChangedInPlaceAndAFailedOneIsRetried) {
@@ -508,88 +593,20 @@ TEST_F(Win32ArchiveWindowTest, TheTableSortsByAColumnAndFiltersByTitleKeepingRow
   EXPECT_EQ(ListView_GetItemCount(Table()), 4);
 }
 
-// Answers the yes-or-no question the window asks, from a thread of its own.
-class QuestionAnswerer {
- public:
-  QuestionAnswerer(std::wstring caption, int button)
-      : caption_(std::move(caption)), button_(button), thread_([this] { Answer(); }) {}
-  ~QuestionAnswerer() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::wstring question;
-
- private:
-  void Answer() {
-    while (!stop_) {
-      HWND box = FindWindowW(L"#32770", caption_.c_str());
-      if (box != nullptr && IsWindowVisible(box)) {
-        HWND text = GetDlgItem(box, 0xFFFF);
-        question = text != nullptr ? TextOf(text) : std::wstring();
-        PostMessageW(box, WM_COMMAND, button_, 0);
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  std::wstring caption_;
-  int button_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
-// Answers the folder dialog from a thread of its own: typed into its name box and confirmed, or
-// cancelled.
-class FolderDialogAnswerer {
- public:
-  explicit FolderDialogAnswerer(std::wstring typed)
-      : typed_(std::move(typed)), thread_([this] { Answer(); }) {}
-  ~FolderDialogAnswerer() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool seen = false;
-
- private:
-  void Answer() {
-    static const std::wstring kTitle = Wide("选择保存的文件夹");
-    while (!stop_) {
-      HWND dialog = FindWindowW(L"#32770", kTitle.c_str());
-      if (dialog != nullptr && IsWindowVisible(dialog)) {
-        seen = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it sets itself up
-        HWND name = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
-        if (typed_.empty() || name == nullptr) {
-          PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        } else {
-          SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed_.c_str()));
-          PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-        }
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
-  std::wstring typed_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 TEST_F(Win32ArchiveWindowTest, TheFolderIsChosenInTheSystemsFolderDialog) {
+  const std::wstring kFolderTitle = Wide("选择保存的文件夹");
   const std::filesystem::path chosen = std::filesystem::temp_directory_path() /
                                        (L"singrove-歌-" + std::to_wstring(GetCurrentProcessId()));
   std::filesystem::create_directories(chosen);
   const std::wstring before = TextOf(Control(Part::kFolder));
   {
-    FolderDialogAnswerer cancel(L"");
+    FolderDialogAnswerer cancel(kFolderTitle, L"");
     Click(Part::kChooseFolder);
     EXPECT_TRUE(cancel.seen);
   }
   EXPECT_EQ(TextOf(Control(Part::kFolder)), before);
   {
-    FolderDialogAnswerer choose(chosen.wstring());
+    FolderDialogAnswerer choose(kFolderTitle, chosen.wstring());
     Click(Part::kChooseFolder);
     EXPECT_TRUE(choose.seen);
   }

@@ -97,6 +97,8 @@ TEST_F(Win32Window, EveryControlHasItsKindTextPlaceAndSize) {
       {"分组框2", L"Button", 8, 342, 365, 50, "单独"},
       {"编辑框1", L"Edit", 16, 362, 264, 20, ""},
       {"解析并下载", L"Button", 288, 362, 75, 20, "解析并下载"},
+      {"全部保存…", L"Button", 283, 400, 90, 20, "全部保存…"},
+      {"关注…", L"Button", 187, 400, 90, 20, "关注…"},
   };
   for (const Expected& expected : controls) {
     SCOPED_TRACE(expected.name);
@@ -163,6 +165,43 @@ TEST_F(Win32Window, ScreenReadersReadTheNamesOfTheQtWindowsControls) {
     }
   }
   if (!annotated) GTEST_SKIP() << "no annotated names here: only the derived ones were read";
+}
+
+// The room a control leaves for its text: a push button's face inside its edge and focus
+// rectangle, a label's whole width, a group box's caption half the box.
+int TextRoomOf(HWND control) {
+  RECT inside;
+  GetClientRect(control, &inside);
+  const int width = inside.right - inside.left;
+  if (_wcsicmp(ClassOf(control).c_str(), L"Static") == 0) return width;
+  if ((GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) return width / 2;
+  return width - 2 * (GetSystemMetrics(SM_CXEDGE) + 2);
+}
+
+// The width of the control's text in the control's own font.
+int TextWidthOf(HWND control) {
+  const std::wstring text = TextOf(control);
+  HDC context = GetDC(control);
+  const HGDIOBJ previous =
+      SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(context, previous);
+  ReleaseDC(control, context);
+  return size.cx;
+}
+
+// The described label "Singroveuid：" is narrower than its text in the interface font; the
+// buttons, the strip's two added ones among them, show theirs whole.
+TEST_F(Win32Window, EveryButtonAndCaptionShowsItsWholeText) {
+  for (const char* name :
+       {"分组框1", "查询", "透明标签1", "分组框2", "解析并下载", "全部保存…", "关注…"}) {
+    SCOPED_TRACE(name);
+    HWND control = Control(name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_GT(TextWidthOf(control), 0);
+    EXPECT_LE(TextWidthOf(control), TextRoomOf(control));
+  }
 }
 
 TEST_F(Win32Window, TheUserIdBoxRefusesTypedCharactersButDigitsAndMinus) {

@@ -2,19 +2,19 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
-#include <shlobj.h>
-#include <shobjidl.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <utility>
 
-#include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
+#include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/FlatProgressBar.h"
+#include "platform/toolkit/win32/FolderDialog.h"
+#include "platform/toolkit/win32/Win32Text.h"
 #include "platform/toolkit/win32/WindowClass.h"
 
 namespace singrove {
@@ -32,19 +32,13 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 520;
 
 std::wstring Wide(std::string_view utf8) {
-  const std::u16string wide = win32::DecodeCodePage(win32::kCodePageUtf8, utf8);
-  return std::wstring(wide.begin(), wide.end());
+  return win32::WideText(utf8);
 }
-
 std::string Utf8(std::wstring_view wide) {
-  return win32::EncodeCodePage(win32::kCodePageUtf8, std::u16string(wide.begin(), wide.end()));
+  return win32::Utf8Text(wide);
 }
-
 std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
+  return win32::WindowTextOf(window);
 }
 
 // The table's custom draw: the status cell of a downloading row is a flat bar with its words on
@@ -74,79 +68,6 @@ LRESULT DrawTableCell(const ArchiveTable& rows, NMLVCUSTOMDRAW* draw) {
   PaintFlatProgress(draw->nmcd.hdc, cell, ArchiveProgress(shown),
                     Wide(ArchiveCellText(shown, kArchiveStatus)));
   return CDRF_SKIPDEFAULT;
-}
-
-// Owns one COM initialisation of the thread, for as long as a dialog needs it.
-class ComScope {
- public:
-  ComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ComScope() {
-    if (initialised_) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  bool initialised_;
-};
-
-// Releases a COM interface when it goes.
-template <typename T>
-class ComPointer {
- public:
-  ComPointer() = default;
-  ~ComPointer() {
-    if (pointer_ != nullptr) pointer_->Release();
-  }
-  ComPointer(const ComPointer&) = delete;
-  ComPointer& operator=(const ComPointer&) = delete;
-  T** Out() { return &pointer_; }
-  T* operator->() const { return pointer_; }
-  explicit operator bool() const { return pointer_ != nullptr; }
-
- private:
-  T* pointer_ = nullptr;
-};
-
-// The folder the user picks in the system's folder dialog, starting in start (or the nearest
-// folder above it that exists); empty when the dialog is cancelled.
-std::wstring PickFolder(HWND owner, const std::wstring& start, const std::wstring& title) {
-  const ComScope com;
-  ComPointer<IFileOpenDialog> dialog;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IFileOpenDialog, reinterpret_cast<void**>(dialog.Out())))) {
-    return {};
-  }
-  FILEOPENDIALOGOPTIONS options = 0;
-  dialog->GetOptions(&options);
-  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-  dialog->SetTitle(title.c_str());
-  std::wstring existing = start;
-  while (!existing.empty()) {
-    const DWORD attributes = GetFileAttributesW(existing.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      break;
-    }
-    const std::size_t cut = existing.find_last_of(L"\\/");
-    existing.resize(cut == std::wstring::npos ? 0 : cut);
-  }
-  if (!existing.empty()) {
-    ComPointer<IShellItem> folder;
-    if (SUCCEEDED(SHCreateItemFromParsingName(existing.c_str(), nullptr, IID_IShellItem,
-                                              reinterpret_cast<void**>(folder.Out())))) {
-      dialog->SetFolder(folder.operator->());
-    }
-  }
-  if (FAILED(dialog->Show(owner))) return {};
-  ComPointer<IShellItem> chosen;
-  if (FAILED(dialog->GetResult(chosen.Out()))) return {};
-  PWSTR path = nullptr;
-  std::wstring result;
-  if (SUCCEEDED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
-    result = path;
-  }
-  CoTaskMemFree(path);
-  return result;
 }
 
 }  // namespace
@@ -216,6 +137,14 @@ bool Win32ArchiveWindow::Create(const std::string& uid) {
   MakeControl(kStop, L"BUTTON", Wide(kArchiveWords.stop), kButton);
   MakeControl(kRetry, L"BUTTON", Wide(kArchiveWords.retry), kButton);
   MakeControl(kSummary, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
+  // Made last to keep the ids of the other controls; the tab order puts each after its neighbour.
+  HWND follow = MakeControl(kFollow, L"BUTTON", Wide(kFollowWords.archiveFollow),
+                            WS_TABSTOP | BS_AUTOCHECKBOX);
+  SetWindowPos(follow, GetDlgItem(window_, kHeading), 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND page = MakeControl(kOpenPage, L"BUTTON", Wide(kFollowWords.openPage), kButton);
+  SetWindowPos(page, GetDlgItem(window_, kOpenFolder), 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   NameControls();
   SetFolder(ArchivePathText(DefaultArchiveFolder(uid)));
@@ -246,14 +175,14 @@ HWND Win32ArchiveWindow::MakeControl(Part id, const wchar_t* className, const st
 void Win32ArchiveWindow::NameControls() {
   // The heading's name is its text, as in the Qt window.
   const std::pair<Part, const char*> names[] = {
-      {kFolder, kArchiveControlNames.folder},   {kChooseFolder, kArchiveControlNames.chooseFolder},
-      {kOpenFolder, kArchiveWords.openFolder},  {kJobs, kArchiveControlNames.jobs},
-      {kJobsSpin, kArchiveControlNames.jobs},   {kTags, kArchiveControlNames.tags},
-      {kFilter, kArchiveControlNames.filter},   {kTable, kArchiveWords.table},
-      {kOverallBar, kArchiveWords.overallBar},  {kOverallText, kArchiveControlNames.overallText},
-      {kStart, kArchiveWords.start},            {kPause, kArchiveWords.pause},
-      {kResume, kArchiveWords.resume},          {kStop, kArchiveWords.stop},
-      {kRetry, kArchiveWords.retry},            {kSummary, kArchiveControlNames.summary},
+      {kFolder, kArchiveControlNames.folder},  {kChooseFolder, kArchiveControlNames.chooseFolder},
+      {kOpenFolder, kArchiveWords.openFolder}, {kJobs, kArchiveControlNames.jobs},
+      {kJobsSpin, kArchiveControlNames.jobs},  {kTags, kArchiveControlNames.tags},
+      {kFilter, kArchiveControlNames.filter},  {kTable, kArchiveWords.table},
+      {kOverallBar, kArchiveWords.overallBar}, {kOverallText, kArchiveControlNames.overallText},
+      {kStart, kArchiveWords.start},           {kPause, kArchiveWords.pause},
+      {kResume, kArchiveWords.resume},         {kStop, kArchiveWords.stop},
+      {kRetry, kArchiveWords.retry},           {kSummary, kArchiveControlNames.summary},
   };
   for (const auto& [part, name] : names) SetAccessibleName(GetDlgItem(window_, part), Wide(name));
 }
@@ -288,19 +217,22 @@ void Win32ArchiveWindow::Layout(int width, int height) {
     MoveWindow(GetDlgItem(window_, id), x, y, std::max(w, 0), std::max(h, 0), FALSE);
   };
   const int inner = width - 2 * kMargin;
+  const int followWidth = 150;
   int y = kMargin;
-  place(kHeading, kMargin, y, inner, kLineHeight);
+  place(kHeading, kMargin, y, inner - followWidth - kGap, kLineHeight);
+  place(kFollow, width - kMargin - followWidth, y, followWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int labelWidth = 72;
   const int chooseWidth = 72;
   const int openWidth = 90;
   place(kFolderLabel, kMargin, y, labelWidth, kLineHeight);
-  place(kFolder, kMargin + labelWidth, y, inner - labelWidth - chooseWidth - openWidth - 2 * kGap,
+  place(kFolder, kMargin + labelWidth, y,
+        inner - labelWidth - chooseWidth - 2 * openWidth - 3 * kGap, kLineHeight);
+  place(kChooseFolder, width - kMargin - 2 * openWidth - 2 * kGap - chooseWidth, y, chooseWidth,
         kLineHeight);
-  place(kChooseFolder, width - kMargin - openWidth - kGap - chooseWidth, y, chooseWidth,
-        kLineHeight);
-  place(kOpenFolder, width - kMargin - openWidth, y, openWidth, kLineHeight);
+  place(kOpenFolder, width - kMargin - 2 * openWidth - kGap, y, openWidth, kLineHeight);
+  place(kOpenPage, width - kMargin - openWidth, y, openWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int jobsWidth = 48;
@@ -417,6 +349,23 @@ bool Win32ArchiveWindow::Ask(const std::string& question) {
                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+void Win32ArchiveWindow::SetChoices(const ArchiveChoices& choices) {
+  SetFolder(choices.folder);
+  SendMessageW(GetDlgItem(window_, kJobsSpin), UDM_SETPOS32, 0,
+               std::clamp(choices.jobs, jobs_.fewest, jobs_.most));
+  SendMessageW(GetDlgItem(window_, kTags), BM_SETCHECK, choices.tags ? BST_CHECKED : BST_UNCHECKED,
+               0);
+}
+
+void Win32ArchiveWindow::SetFollowed(bool followed) {
+  SendMessageW(GetDlgItem(window_, kFollow), BM_SETCHECK, followed ? BST_CHECKED : BST_UNCHECKED,
+               0);
+}
+
+void Win32ArchiveWindow::OpenPage(const std::string& page) {
+  ShellExecuteW(window_, L"open", Wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 void Win32ArchiveWindow::Raise() {
   if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
   ShowWindow(window_, SW_SHOW);
@@ -477,11 +426,14 @@ void Win32ArchiveWindow::UpdateRetry() {
   EnableWindow(GetDlgItem(window_, kRetry), failed ? TRUE : FALSE);
 }
 
-void Win32ArchiveWindow::Start() {
-  if (events_ == nullptr) return;
+ArchiveChoices Win32ArchiveWindow::Choices() const {
   const int jobs = ArchiveJobsTyped(Utf8(TextOf(GetDlgItem(window_, kJobs))), jobs_);
   const bool tags = SendMessageW(GetDlgItem(window_, kTags), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  events_->OnStart({.folder = Folder(), .jobs = jobs, .tags = tags});
+  return {.folder = Folder(), .jobs = jobs, .tags = tags};
+}
+
+void Win32ArchiveWindow::Start() {
+  if (events_ != nullptr) events_->OnStart(Choices());
 }
 
 void Win32ArchiveWindow::ChooseFolder() {
@@ -529,6 +481,16 @@ void Win32ArchiveWindow::OnCommand(int id, int code) {
       break;
     case kRetry:
       RetrySelected();
+      break;
+    case kFollow:
+      if (events_ != nullptr) {
+        events_->OnFollowChanged(
+            SendMessageW(GetDlgItem(window_, kFollow), BM_GETCHECK, 0, 0) == BST_CHECKED,
+            Choices());
+      }
+      break;
+    case kOpenPage:
+      if (events_ != nullptr) events_->OnOpenPage(Folder());
       break;
     default:
       break;

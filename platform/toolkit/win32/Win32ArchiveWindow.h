@@ -16,10 +16,11 @@ namespace singrove {
 // the user id and profile title, the folder with buttons to choose and open it, the number of
 // downloads at once, tags on or off, a filter on the title, a virtual report list view of
 // the recordings (sortable by every column; the status column says how far a download got, on a
-// bar while it downloads),
-// the overall progress, the start, pause, resume, stop and retry buttons and the summary line.
-// It handles its own events through the thread's message loop; closing it asks the program first,
-// unless the main window is gone. It deletes itself once its window is destroyed.
+// bar while it downloads), the overall progress, the start, pause, resume, stop and retry buttons
+// and the summary line; beside the heading the check box that follows the singer, and beside the
+// folder's buttons one that opens its index page. It handles its own events through the thread's
+// message loop; closing it asks the program first, unless the main window is gone. It deletes
+// itself once its window is destroyed.
 class Win32ArchiveWindow final : public ArchiveWindow {
  public:
   // The controls' ids, in the order they are made (a label comes before the box it names).
@@ -44,6 +45,8 @@ class Win32ArchiveWindow final : public ArchiveWindow {
     kStop,
     kRetry,
     kSummary,
+    kFollow,
+    kOpenPage,
   };
   // The table's columns, those of ArchiveTable.h.
   enum Column : int {
@@ -75,6 +78,9 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   void SetPhase(ArchivePhase phase) override;
   void SetSummary(const std::string& summary) override;
   bool Ask(const std::string& question) override;
+  void SetChoices(const ArchiveChoices& choices) override;
+  void SetFollowed(bool followed) override;
+  void OpenPage(const std::string& page) override;
   void Raise() override;
   void Close() override;
 
@@ -100,6 +106,8 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   void OnCommand(int id, int code);
   LRESULT OnNotify(const NMHDR* header);
   void OnClose();
+  // The folder, jobs and tags as the settings show them now.
+  ArchiveChoices Choices() const;
   void Start();
   void ChooseFolder();
   void OpenFolder();

@@ -85,6 +85,7 @@ Win32Toolkit::~Win32Toolkit() {
   quitOnClose_ = false;
   const std::vector<Win32ArchiveWindow*> open = archiveWindows_;
   for (Win32ArchiveWindow* archive : open) archive->Close();
+  if (followWindow_ != nullptr) followWindow_->Close();
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -397,6 +398,7 @@ bool Win32Toolkit::HandleDialogMessage(MSG* message) {
   for (Win32ArchiveWindow* archive : archiveWindows_) {
     if (archive->HandleDialogMessage(message)) return true;
   }
+  if (followWindow_ != nullptr && followWindow_->HandleDialogMessage(message)) return true;
   return window_ != nullptr && IsDialogMessageW(window_, message);
 }
 
@@ -438,6 +440,15 @@ ArchiveWindow* Win32Toolkit::OpenArchiveWindow(const std::string& uid, const Arc
       });
   if (archive != nullptr) archiveWindows_.push_back(archive);
   return archive;
+}
+
+FollowWindow* Win32Toolkit::OpenFollowWindow(FollowWindowEvents* events) {
+  Win32FollowWindow* follow =
+      Win32FollowWindow::Open(events, window_, font_, [this](Win32FollowWindow* gone) {
+        if (followWindow_ == gone) followWindow_ = nullptr;
+      });
+  if (follow != nullptr) followWindow_ = follow;
+  return follow;
 }
 
 bool Win32Toolkit::HandleGridPress(UINT message, LPARAM lParam) {

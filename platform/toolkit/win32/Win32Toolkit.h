@@ -15,6 +15,7 @@
 
 #include "platform/toolkit/Toolkit.h"
 #include "platform/toolkit/win32/Win32ArchiveWindow.h"
+#include "platform/toolkit/win32/Win32FollowWindow.h"
 
 namespace singrove {
 
@@ -24,7 +25,8 @@ namespace singrove {
 // controls are children of the main window, placed at their container's position plus their own.
 // Closing the main window requests a stop (RequestStop): the running flow ends, its delays return
 // at once, and no dialog or message box shows any more. Archive windows (Win32ArchiveWindow) are
-// top-level windows of their own that the toolkit closes when it goes.
+// top-level windows of their own that the toolkit closes when it goes, and so is the follow window
+// (Win32FollowWindow).
 class Win32Toolkit final : public Toolkit {
  public:
   Win32Toolkit();
@@ -52,6 +54,7 @@ class Win32Toolkit final : public Toolkit {
   void SetBusy(bool busy) override;
   ArchiveWindow* OpenArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
                                    ArchiveWindowEvents* events) override;
+  FollowWindow* OpenFollowWindow(FollowWindowEvents* events) override;
 
   // The main window; null before LoadWindow and once it is closed.
   HWND MainWindow() const { return window_; }
@@ -59,6 +62,8 @@ class Win32Toolkit final : public Toolkit {
   HWND ControlWindow(std::string_view name) const;
   // The archive windows open now, oldest first.
   const std::vector<Win32ArchiveWindow*>& ArchiveWindows() const { return archiveWindows_; }
+  // The follow window open now, or null.
+  Win32FollowWindow* OpenedFollowWindow() const { return followWindow_; }
 
  private:
   struct Grid {
@@ -104,6 +109,7 @@ class Win32Toolkit final : public Toolkit {
   bool busy_ = false;
   std::optional<std::wstring> pendingCaption_;
   std::vector<Win32ArchiveWindow*> archiveWindows_;
+  Win32FollowWindow* followWindow_ = nullptr;
   bool quitOnClose_ = true;
   std::optional<std::chrono::steady_clock::time_point> eventsHandled_;
 };
