@@ -47,7 +47,8 @@ singrove_library(files
           files/DefaultArchiveFolder.cpp
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
           files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
-          files/win32/FileLockWindows.cpp files/LockText.cpp files/Folders.cpp
+          files/win32/FileLockWindows.cpp files/FileLockTake.cpp files/LockText.cpp
+          files/Temporaries.cpp files/Folders.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
 
