@@ -7,7 +7,7 @@
 #include "platform/files/WriteWholeFile.h"
 #include "platform/files/XdgUserDirs.h"
 #include "platform/schedule/Installer.h"
-#include "platform/schedule/RunProgram.h"
+#include "platform/process/RunProgram.h"
 #include "platform/schedule/ScheduleFiles.h"
 
 namespace singrove::schedule {

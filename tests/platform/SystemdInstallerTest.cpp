@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/schedule/Installer.h"
-#include "platform/schedule/RunProgram.h"
+#include "platform/process/RunProgram.h"
 #include "platform/schedule/ScheduleFiles.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/ScopedVariable.h"
