@@ -35,12 +35,18 @@ std::string* TextOf(IndexEntry& entry, std::string_view key) {
   return nullptr;
 }
 
+// Share ids already read from later lines, each with its place among the entries read.
+using LaterIds = std::unordered_map<std::string, std::size_t>;
+
 // Fills one entry from the parser's events for one line, without a document in between: a key it
 // knows at the top level takes the value that follows (a value of another type leaves the field
 // empty or zero, a later key of the same name wins); other keys and anything nested are passed
-// over. Anything but an object at the top stops the parse.
+// over. Anything but an object at the top stops the parse, and so does a share id of later (when
+// later is given): that line is superseded, the rest of it need not be read.
 class EntryReader {
  public:
+  explicit EntryReader(const LaterIds* later) : later_(later) {}
+
   using Number = Json::number_integer_t;
   using Unsigned = Json::number_unsigned_t;
 
@@ -52,6 +58,11 @@ class EntryReader {
   bool binary(Json::binary_t&) { return Other(); }
   bool string(std::string& value) {
     if (depth_ == 1 && text_) {
+      if (text_ == &entry_.shareId && later_ && later_->contains(value)) {
+        entry_.shareId = std::move(value);
+        superseded_ = true;
+        return false;
+      }
       *text_ = std::move(value);
       text_ = nullptr;
     }
@@ -73,6 +84,10 @@ class EntryReader {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
     return false;
   }
+
+  // True when the parse stopped at a share id of a later line; entry's share id then holds it.
+  bool Superseded() const { return superseded_; }
+  const std::string& ShareId() const { return entry_.shareId; }
 
   // The entry, once the parse succeeded; nothing without a share id and a known status.
   std::optional<IndexEntry> Take() {
@@ -112,6 +127,8 @@ class EntryReader {
     return true;
   }
 
+  const LaterIds* later_;
+  bool superseded_ = false;
   IndexEntry entry_;
   std::string status_;
   std::int64_t bytes_ = 0;
@@ -120,11 +137,21 @@ class EntryReader {
   std::int64_t* number_ = nullptr;
 };
 
-// The entry of one line; nothing when the line is no JSON object with a share id and a status.
-std::optional<IndexEntry> EntryOf(std::string_view line) {
-  EntryReader reader;
-  if (!Json::sax_parse(line.begin(), line.end(), &reader)) return std::nullopt;
-  return reader.Take();
+// What one line of the index is.
+struct LineRead {
+  std::optional<IndexEntry> entry;  // the line's entry, when it is one
+  std::string supersededId;         // or the share id of a later line, when the parse stopped at it
+};
+
+// Reads one line; a whole line (one that ends as an object does) whose share id is in later is
+// read only up to that id.
+LineRead ReadLine(std::string_view line, const LaterIds& later) {
+  const std::size_t last = line.find_last_not_of(" \t\r");
+  const bool whole = last != std::string_view::npos && line[last] == '}';
+  EntryReader reader(whole ? &later : nullptr);
+  if (Json::sax_parse(line.begin(), line.end(), &reader)) return {reader.Take(), {}};
+  if (reader.Superseded()) return {std::nullopt, reader.ShareId()};
+  return {};
 }
 
 // The whole file; empty when it cannot be read.
@@ -163,24 +190,32 @@ std::string_view StatusName(EntryStatus status) {
 IndexContents ReadIndex(const std::filesystem::path& file) {
   IndexContents contents;
   const std::string text = FileText(file);
-  std::unordered_map<std::string, std::size_t> positions;
+  std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line(text.data() + start, end - start);
+    if (end > start) lines.emplace_back(text.data() + start, end - start);
     start = end + 1;
-    if (line.empty()) continue;
-    std::optional<IndexEntry> entry = EntryOf(line);
-    if (!entry) {
+  }
+  // The lines are read last first, so that a line a later one supersedes is read only up to its
+  // share id; each entry keeps the place of its first line.
+  LaterIds later;
+  std::vector<std::pair<std::size_t, IndexEntry>> found;  // first line, latest entry
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    LineRead read = ReadLine(lines[k], later);
+    const std::string& shareId = read.entry ? read.entry->shareId : read.supersededId;
+    if (shareId.empty()) {
       ++contents.unreadLines;
-      continue;
-    }
-    const auto [position, added] = positions.try_emplace(entry->shareId, contents.entries.size());
-    if (added) {
-      contents.entries.push_back(std::move(*entry));
+    } else if (const auto known = later.find(shareId); known != later.end()) {
+      found[known->second].first = k;
     } else {
-      contents.entries[position->second] = std::move(*entry);
+      later.emplace(shareId, found.size());
+      found.emplace_back(k, std::move(*read.entry));
     }
   }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  contents.entries.reserve(found.size());
+  for (auto& [line, entry] : found) contents.entries.push_back(std::move(entry));
   return contents;
 }
 

@@ -14,6 +14,7 @@
 
 #include "archive/ArchiveRun.h"
 #include "catalogue/RunEnd.h"
+#include "cli/Arguments.h"
 #include "cli/LiveDisplay.h"
 #include "cli/TerminalText.h"
 #include "platform/files/FileNames.h"
@@ -99,54 +100,31 @@ std::optional<int> Jobs(std::string_view text) {
 // Reads the arguments; the reason in *error when they make no archive.
 ArchiveArguments Parse(std::span<const std::string> arguments, std::string* error) {
   ArchiveArguments parsed;
+  archive::ArchiveOptions& options = parsed.options;
+  const CommandOption known[] = {
+      Flag("--json", &parsed.json),
+      {.name = "--no-tags", .set = [&options] { options.tags = false; }},
+      Flag("--verify", &options.verify),
+      Flag("--accept-listing", &options.acceptListing),
+      {.name = "--jobs",
+       .take = [&options](const std::string& value) -> std::string {
+         const std::optional<int> jobs = Jobs(value);
+         options.jobs = jobs.value_or(0);
+         return jobs ? "" : "--jobs takes a number from 1 to 8, not '" + value + "'";
+       }},
+      {.name = "--limit-rate",
+       .take = [&options](const std::string& value) -> std::string {
+         const std::optional<std::uint64_t> rate = Rate(value);
+         options.maxBytesPerSecond = rate.value_or(0);
+         return rate ? ""
+                     : "--limit-rate takes bytes a second (suffixes k and M), not '" + value + "'";
+       }},
+  };
   std::vector<std::string> positional;
-  bool optionsEnded = false;
-  for (std::size_t k = 0; k < arguments.size() && error->empty(); ++k) {
-    const std::string& argument = arguments[k];
-    // An option's value: after "=", or the next argument.
-    const auto valueOf = [&](std::string_view name) -> std::optional<std::string> {
-      if (argument.size() > name.size() && argument[name.size()] == '=') {
-        return argument.substr(name.size() + 1);
-      }
-      if (k + 1 < arguments.size()) return arguments[++k];
-      *error = "option '" + std::string(name) + "' needs a value";
-      return std::nullopt;
-    };
-    const auto is = [&](std::string_view name) {
-      return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
-                                  argument[name.size()] == '=');
-    };
-    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-      positional.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      parsed.help = true;
-    } else if (argument == "--json") {
-      parsed.json = true;
-    } else if (argument == "--no-tags") {
-      parsed.options.tags = false;
-    } else if (argument == "--verify") {
-      parsed.options.verify = true;
-    } else if (argument == "--accept-listing") {
-      parsed.options.acceptListing = true;
-    } else if (is("--jobs")) {
-      const std::optional<std::string> value = valueOf("--jobs");
-      if (!value) break;
-      const std::optional<int> jobs = Jobs(*value);
-      if (!jobs) *error = "--jobs takes a number from 1 to 8, not '" + *value + "'";
-      parsed.options.jobs = jobs.value_or(0);
-    } else if (is("--limit-rate")) {
-      const std::optional<std::string> value = valueOf("--limit-rate");
-      if (!value) break;
-      const std::optional<std::uint64_t> rate = Rate(*value);
-      if (!rate)
-        *error = "--limit-rate takes bytes a second (suffixes k and M), not '" + *value + "'";
-      parsed.options.maxBytesPerSecond = rate.value_or(0);
-    } else {
-      *error = "unknown option '" + argument + "' for 'archive'";
-    }
-  }
+  *error = WalkOptions(arguments, "archive", known, &parsed.help, [&](const std::string& argument) {
+    positional.push_back(argument);
+    return std::string();
+  });
   if (!error->empty() || parsed.help) return parsed;
   if (positional.size() < 2) {
     *error = positional.empty() ? "missing UID and DIR" : "missing DIR";

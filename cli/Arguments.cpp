@@ -1,5 +1,6 @@
 #include "cli/Arguments.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace singrove {
@@ -79,7 +80,55 @@ void ParseCommandArguments(std::span<const std::string> arguments, std::size_t n
   }
 }
 
+// Takes the option at arguments[at] (and its value, which at then names when it is the next
+// argument); the reason it is wrong, or "".
+std::string TakeOption(std::span<const std::string> arguments, std::size_t& at,
+                       std::string_view command, std::span<const CommandOption> options) {
+  const std::string& argument = arguments[at];
+  const std::size_t equals = argument.find('=');
+  const std::string_view name = std::string_view(argument).substr(0, equals);
+  const auto option =
+      std::find_if(options.begin(), options.end(),
+                   [name](const CommandOption& known) { return known.name == name; });
+  if (option == options.end()) {
+    return "unknown option '" + argument + "' for '" + std::string(command) + "'";
+  }
+  if (!option->take) {
+    if (equals != std::string::npos) return "option '" + argument + "' takes no value";
+    option->set();
+    return {};
+  }
+  if (equals != std::string::npos) return option->take(argument.substr(equals + 1));
+  if (at + 1 < arguments.size()) return option->take(arguments[++at]);
+  return "option '" + std::string(name) + "' needs a value";
+}
+
 }  // namespace
+
+CommandOption Flag(std::string_view name, bool* given) {
+  return {.name = name, .set = [given] { *given = true; }};
+}
+
+std::string WalkOptions(std::span<const std::string> arguments, std::string_view command,
+                        std::span<const CommandOption> options, bool* help,
+                        const PositionalArgument& positional) {
+  bool optionsEnded = false;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    std::string error;
+    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
+      error = positional(argument);
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (IsHelp(argument)) {
+      *help = true;
+    } else {
+      error = TakeOption(arguments, at, command, options);
+    }
+    if (!error.empty()) return error;
+  }
+  return {};
+}
 
 ParsedArguments ParseArguments(std::span<const std::string> arguments) {
   ParsedArguments parsed;

@@ -1,11 +1,13 @@
 #include "cli/FollowCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
+#include "cli/Arguments.h"
 #include "cli/TerminalText.h"
 #include "follow/FollowList.h"
 #include "follow/RunLog.h"
@@ -93,41 +95,26 @@ std::optional<int> Jobs(std::string_view text) {
 Words ReadWords(std::span<const std::string> arguments, std::string_view command,
                 const std::vector<std::string_view>& allowed, std::string* error) {
   Words words;
-  bool optionsEnded = false;
-  const auto allows = [&allowed](std::string_view name) {
-    return std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+  const CommandOption every[] = {
+      {.name = "--jobs",
+       .take = [&words](const std::string& value) -> std::string {
+         words.jobs = Jobs(value);
+         return words.jobs ? "" : "--jobs takes a number from 1 to 8, not '" + value + "'";
+       }},
+      {.name = "--tags", .set = [&words] { words.tags = true; }},
+      {.name = "--no-tags", .set = [&words] { words.tags = false; }},
+      Flag("--json", &words.json),
   };
-  for (std::size_t k = 0; k < arguments.size() && error->empty(); ++k) {
-    const std::string& argument = arguments[k];
-    const std::string_view name = std::string_view(argument).substr(0, argument.find('='));
-    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-      words.positional.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      words.help = true;
-    } else if (!allows(name)) {
-      *error = "unknown option '" + argument + "' for '" + std::string(command) + "'";
-    } else if (name == "--jobs") {
-      std::string value;
-      if (argument.size() > name.size()) {
-        value = argument.substr(name.size() + 1);
-      } else if (k + 1 < arguments.size()) {
-        value = arguments[++k];
-      } else {
-        *error = "option '--jobs' needs a value";
-        break;
-      }
-      words.jobs = Jobs(value);
-      if (!words.jobs) *error = "--jobs takes a number from 1 to 8, not '" + value + "'";
-    } else if (argument == "--tags" || argument == "--no-tags") {
-      words.tags = argument == "--tags";
-    } else if (argument == "--json") {
-      words.json = true;
-    } else {
-      *error = "option '" + argument + "' takes no value";
+  std::vector<CommandOption> known;
+  for (const CommandOption& option : every) {
+    if (std::find(allowed.begin(), allowed.end(), option.name) != allowed.end()) {
+      known.push_back(option);
     }
   }
+  *error = WalkOptions(arguments, command, known, &words.help, [&](const std::string& argument) {
+    words.positional.push_back(argument);
+    return std::string();
+  });
   return words;
 }
 

@@ -5,6 +5,7 @@
 
 #include "archive/ArchiveItem.h"
 #include "cli/ArchiveCommand.h"
+#include "cli/Arguments.h"
 #include "cli/TerminalText.h"
 #include "follow/FollowList.h"
 #include "follow/RunLog.h"
@@ -61,29 +62,16 @@ struct SyncArguments {
 
 SyncArguments Parse(std::span<const std::string> arguments, std::string* error) {
   SyncArguments parsed;
-  bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
-      if (!follow::IsUid(argument)) {
-        *error = "a UID holds only digits and '-', not '" + argument + "'";
-        break;
-      }
-      parsed.uids.push_back(argument);
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "-h" || argument == "--help") {
-      parsed.help = true;
-    } else if (argument == "--json") {
-      parsed.json = true;
-    } else if (argument == "--scheduled") {
-      parsed.scheduled = true;
-    } else if (argument == "--accept-listing") {
-      parsed.acceptListing = true;
-    } else {
-      *error = "unknown option '" + argument + "' for 'sync'";
-      break;
-    }
-  }
+  const CommandOption known[] = {
+      Flag("--json", &parsed.json),
+      Flag("--scheduled", &parsed.scheduled),
+      Flag("--accept-listing", &parsed.acceptListing),
+  };
+  *error = WalkOptions(arguments, "sync", known, &parsed.help, [&](const std::string& argument) {
+    if (!follow::IsUid(argument)) return "a UID holds only digits and '-', not '" + argument + "'";
+    parsed.uids.push_back(argument);
+    return std::string();
+  });
   return parsed;
 }
 

@@ -47,7 +47,8 @@ singrove_library(files
           files/DefaultArchiveFolder.cpp
           files/win32/ReplacementFileWindows.cpp files/win32/NameRulesWindows.cpp
           files/win32/DurableFileWindows.cpp files/win32/AppFoldersWindows.cpp
-          files/win32/FileLockWindows.cpp files/LockText.cpp files/Folders.cpp
+          files/win32/FileLockWindows.cpp files/FileLockTake.cpp files/LockText.cpp
+          files/Temporaries.cpp files/Folders.cpp
           files/FileNames.cpp files/WriteWholeFile.cpp files/LongPaths.cpp
           files/win32/SystemPathWindows.cpp files/win32/FolderListingWindows.cpp
   DEPS singrove::events singrove::text singrove::codepage singrove::winhttp shell32 ole32 uuid)
@@ -88,10 +89,13 @@ singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib singrove::fi
 singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt singrove::files)
 
 # When scheduled syncs run, and the Task Scheduler task that runs them, registered with schtasks.
+singrove_library(process
+  SOURCES process/ChildLines.cpp process/RunProgram.cpp process/win32/ChildProcessWindows.cpp
+  DEPS singrove::files)
+
 singrove_library(schedule
-  SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp schedule/win32/RunProgramWindows.cpp
-          schedule/win32/TaskInstaller.cpp
-  DEPS singrove::files shell32 ole32)
+  SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp schedule/win32/TaskInstaller.cpp
+  DEPS singrove::files singrove::process shell32 ole32)
 
 # The program's folder on the user's PATH (HKCU\Environment), which the installer sets and takes
 # off again through the command line.

@@ -55,11 +55,15 @@ class FileLock {
   std::intptr_t handle_ = kNoHandle;
 };
 
-// Takes the lock of the folder, DIR/.singrove-lock, without waiting.
+// Takes the lock of the folder, DIR/.singrove-lock, without waiting; once taken, removes the
+// temporaries that writers killed before their end left in the folder (RemoveStaleTemporaries).
 LockResult TakeFolderLock(FileLock& lock, const std::filesystem::path& folder);
 
 // The id of this process, as lock files name it.
 std::uint64_t CurrentProcessId();
+
+// True when a process of that id runs (or may: one the system will not tell of counts as running).
+bool ProcessRunning(std::uint64_t processId);
 
 // The lock file's text for a holder, and the holder a text names (what it cannot read stays 0
 // or empty).

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/files/FileLock.h"
+#include "platform/files/ReplacementFile.h"
 
 namespace singrove {
 
@@ -44,7 +45,9 @@ std::string UtcNow() {
 }
 
 LockResult TakeFolderLock(FileLock& lock, const std::filesystem::path& folder) {
-  return lock.Take(folder / kFolderLockName, LockWait::kNever);
+  LockResult result = lock.Take(folder / kFolderLockName, LockWait::kNever);
+  if (result.status == LockResult::Status::kTaken) RemoveStaleTemporaries(folder);
+  return result;
 }
 
 }  // namespace singrove

@@ -74,7 +74,7 @@ bool ReplacementFile::Open(const std::filesystem::path& path) {
   const std::size_t slash = target.rfind('/');
   std::string temporary =
       (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-      ".singrove-XXXXXX";
+      TemporaryPrefix(static_cast<std::uint64_t>(::getpid())) + "XXXXXX";
   const int descriptor = ::mkstemp(temporary.data());
   if (descriptor < 0) return false;
   descriptor_ = descriptor;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -37,5 +38,15 @@ class ReplacementFile {
   std::size_t written_ = 0;
   std::size_t passedOn_ = 0;  // the bytes already sent on their way to the disk
 };
+
+// The start of the names of the temporaries that ReplacementFile objects of a process make,
+// ".singrove-<process id>-".
+std::string TemporaryPrefix(std::uint64_t processId);
+
+// Removes from folder the temporaries that ReplacementFile objects of processes no longer running
+// left (a process killed before its commit); files of any other name, and the temporaries of
+// running processes, stay. Call it only while holding the folder's lock (TakeFolderLock does), so
+// that no writer of the folder is mistaken for a stale one. The number of files removed.
+std::size_t RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 }  // namespace singrove

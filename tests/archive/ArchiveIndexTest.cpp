@@ -89,6 +89,30 @@ TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
   EXPECT_EQ(contents.entries[2].status, EntryStatus::kGone);
 }
 
+TEST(ArchiveIndex, EachShareIdHasItsLatestEntryInThePlaceOfItsFirstLine) {
+  test::TemporaryFolder folder;
+  const auto file = folder.Path() / kIndexFileName;
+  const auto line = [](std::string shareId, EntryStatus status, std::string name) {
+    return IndexLine(Entry(std::move(shareId), status, std::move(name)));
+  };
+  const std::string tornS2 = line("s2", EntryStatus::kSaved, "torn.m4a").substr(0, 40);
+  std::ofstream(file, std::ios::binary)
+      << line("s1", EntryStatus::kFailed, "1a") << "\n"
+      << line("s2", EntryStatus::kFailed, "2a") << "\n"
+      << tornS2 << "\n"                                                  // torn, superseded later
+      << "{\"shareId\":\"s3\",\"status\":\"saved\",\"file\":\"3a\"}\n"   // no uid: still an entry
+      << line("s1", EntryStatus::kSaved, "1b") << "\r\n"                 // a Windows line end
+      << "{\"uid\":\"10037\",\"shareId\":\"s3\",\"status\":\"lost\"}\n"  // unknown status
+      << line("s2", EntryStatus::kSaved, "2b") << "\n"
+      << "\n"
+      << line("s4", EntryStatus::kGone, "4a") << "\n";
+  const IndexContents contents = ReadIndex(file);
+  std::vector<std::string> read;
+  for (const IndexEntry& entry : contents.entries) read.push_back(entry.shareId + ":" + entry.file);
+  EXPECT_EQ(read, (std::vector<std::string>{"s1:1b", "s2:2b", "s3:3a", "s4:4a"}));
+  EXPECT_EQ(contents.unreadLines, 2u);
+}
+
 TEST(ArchiveIndex, AnAbsentOrForeignFileIsAnEmptyIndex) {
   test::TemporaryFolder folder;
   EXPECT_TRUE(ReadIndex(folder.Path() / kIndexFileName).entries.empty());

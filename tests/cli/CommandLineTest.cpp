@@ -49,6 +49,68 @@ TEST(ParseArguments, ReadsEachCommandWithItsOptionsInAnyOrder) {
   }
 }
 
+TEST(WalkOptions, TakesFlagsValuesAndPositionalsWhereverTheyStandAndStopsAtTheFirstWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+    std::string walked;  // what the walk took, in order: "flag", "jobs=V", "arg:A"
+    bool help = false;
+  };
+  const Case cases[] = {
+      {{"a", "--flag", "b"}, "", "arg:a flag arg:b"},
+      {{"--jobs", "3", "a", "--jobs=4"}, "", "jobs=3 arg:a jobs=4"},
+      {{"--jobs=", "a"}, "", "jobs= arg:a"},
+      {{"--jobs=x=y"}, "", "jobs=x=y"},
+      {{"--jobs", "--flag"}, "", "jobs=--flag"},
+      {{"-h", "a"}, "", "arg:a", true},
+      {{"a", "--help"}, "", "arg:a", true},
+      {{"-", "--", "--flag", "-h"}, "", "arg:- arg:--flag arg:-h"},
+      {{"a", "--jobs"}, "option '--jobs' needs a value", "arg:a"},
+      {{"--flag=1", "a"}, "option '--flag=1' takes no value", ""},
+      {{"--flagx"}, "unknown option '--flagx' for 'cmd'", ""},
+      {{"--help=1"}, "unknown option '--help=1' for 'cmd'", ""},
+      {{"-f", "--flag"}, "unknown option '-f' for 'cmd'", ""},
+      {{"--jobs", "bad", "a"}, "not bad", "jobs=bad"},
+      {{"a", "wrong", "b"}, "not wrong", "arg:a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    std::string walked;
+    const auto take = [&walked](const std::string& what) {
+      walked += (walked.empty() ? "" : " ") + what;
+    };
+    const CommandOption options[] = {
+        {.name = "--flag", .set = [&] { take("flag"); }},
+        {.name = "--jobs",
+         .take = [&](const std::string& value) -> std::string {
+           take("jobs=" + value);
+           return value == "bad" ? "not bad" : "";
+         }},
+    };
+    bool help = false;
+    const std::string error =
+        WalkOptions(c.arguments, "cmd", options, &help, [&](const std::string& argument) {
+          if (argument == "wrong") return std::string("not wrong");
+          take("arg:" + argument);
+          return std::string();
+        });
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(walked, c.walked);
+    EXPECT_EQ(help, c.help);
+  }
+}
+
+TEST(WalkOptions, AFlagSetsItsBool) {
+  bool json = false;
+  bool help = false;
+  const std::vector<std::string> arguments = {"--json"};
+  const CommandOption options[] = {Flag("--json", &json)};
+  EXPECT_EQ(WalkOptions(arguments, "cmd", options, &help, [](const std::string&) { return ""; }),
+            "");
+  EXPECT_TRUE(json);
+  EXPECT_FALSE(help);
+}
+
 TEST(RunCommandLine, WrongCommandLinesGiveTheReasonAndTheUsageAndExitWithTwo) {
   struct Case {
     std::vector<std::string> arguments;

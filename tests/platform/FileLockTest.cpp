@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/ReplacementFile.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/ChildProcess.h"
 
@@ -23,9 +26,10 @@ struct Taker {
   test::ChildProcess process;
   std::string line;
 
-  explicit Taker(const fs::path& path, bool wait = false) {
+  explicit Taker(const fs::path& path, bool wait = false, const fs::path& replaced = {}) {
     std::vector<std::string> arguments = {Utf8OfPath(path)};
     if (wait) arguments.push_back("wait");
+    if (!replaced.empty()) arguments.insert(arguments.end(), {"replace", Utf8OfPath(replaced)});
     if (process.Start(test::ProgramBesideThisOne("lock_taker"), arguments)) {
       line = process.ReadLine();
     }
@@ -110,6 +114,54 @@ TEST(FileLock, ATakerThatWaitsGetsTheLockOnceItIsReleased) {
   Taker waiter(path, true);
   release.join();
   EXPECT_TRUE(waiter.line.starts_with("taken ")) << waiter.line;
+}
+
+// The names in a folder, "/" after a folder's.
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+    names.insert(Utf8OfPath(file.path().filename()) + (file.is_directory() ? "/" : ""));
+  }
+  return names;
+}
+
+TEST(FileLock, TheFolderLockRemovesTheTemporariesOfAWriterKilledInTheFolderAndNothingElse) {
+  test::TemporaryFolder folder;
+  Taker writer(folder.Path() / kFolderLockName, false, folder.Path() / "index.html");
+  ASSERT_TRUE(writer.line.starts_with("taken ")) << writer.line;
+  const std::string writerId = writer.line.substr(6);
+  const std::set<std::string> written = NamesIn(folder.Path());
+  ASSERT_EQ(written.size(), 2u);  // the lock and the writer's temporary
+  const std::string temporary =
+      *written.begin() == kFolderLockName ? *written.rbegin() : *written.begin();
+  ASSERT_EQ(temporary.rfind(TemporaryPrefix(std::stoull(writerId)), 0), 0u) << temporary;
+
+  // Held by the writer: nothing is touched.
+  FileLock lock;
+  ASSERT_EQ(TakeFolderLock(lock, folder.Path()).status, Status::kHeld);
+  EXPECT_EQ(NamesIn(folder.Path()), written);
+
+  writer.process.Kill();
+  EXPECT_EQ(writer.process.Wait(), -1);
+  // Names that are no stale temporary of ours: other files, the temporaries of running processes
+  // (this one), names of another shape, and a folder.
+  const std::string dead = TemporaryPrefix(std::stoull(writerId));
+  const std::string kept[] = {
+      "notes.txt",      ".singrove-abc123",     ".singrove--1-x", ".singrove-12-",
+      ".singrove-1x-y", ".singrove-counts.old", "x" + dead + "a",
+  };
+  for (const std::string& name : kept) std::ofstream(folder.Path() / PathOfUtf8(name)) << "k";
+  fs::create_directory(folder.Path() / PathOfUtf8(dead + "folder"));
+  ReplacementFile ours;
+  ASSERT_TRUE(ours.Open(folder.Path() / "playlist.m3u8"));
+  const std::set<std::string> before = NamesIn(folder.Path());
+
+  ASSERT_EQ(TakeFolderLock(lock, folder.Path()).status, Status::kTaken);
+  std::set<std::string> expected = before;
+  expected.erase(temporary);
+  EXPECT_EQ(NamesIn(folder.Path()), expected);
+  EXPECT_TRUE(ours.Commit());
+  EXPECT_EQ(test::ReadFile(folder.Path() / "playlist.m3u8"), "");
 }
 
 TEST(LockText, NamesTheHolderAndReadsBackWhatItCan) {

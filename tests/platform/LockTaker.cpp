@@ -1,7 +1,8 @@
 // A program that takes a lock in a process of its own for the lock tests:
-//   lock_taker PATH [wait]
+//   lock_taker PATH [wait | replace FILE]
 // It writes "taken PID", "held PID SINCE" or "failed REASON" on a line, then, holding a lock it
-// took, waits for the end of its standard input and exits 0.
+// took, waits for the end of its standard input and exits 0. With replace, it writes FILE through
+// a ReplacementFile meanwhile, committed only at the end of its input.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/ReplacementFile.h"
 #include "platform/terminal/Terminal.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,13 @@ int main(int argc, char** argv) {
   if (arguments.empty()) return 2;
   const LockWait wait =
       arguments.size() > 1 && arguments[1] == "wait" ? LockWait::kUntilFree : LockWait::kNever;
+  ReplacementFile replacement;
+  if (arguments.size() > 2 && arguments[1] == "replace" &&
+      !(replacement.Open(PathOfUtf8(arguments[2])) &&
+        replacement.Append(reinterpret_cast<const unsigned char*>("x"), 1))) {
+    std::cout << "failed to write " << arguments[2] << std::endl;
+    return 1;
+  }
   FileLock lock;
   const LockResult result = lock.Take(PathOfUtf8(arguments[0]), wait);
   switch (result.status) {
@@ -32,5 +41,5 @@ int main(int argc, char** argv) {
   }
   while (std::getchar() != EOF) {
   }
-  return 0;
+  return arguments.size() > 2 && !replacement.Commit() ? 1 : 0;
 }

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/process/RunProgram.h"
 #include "platform/schedule/Installer.h"
-#include "platform/schedule/RunProgram.h"
 #include "platform/schedule/ScheduleFiles.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/ScopedVariable.h"

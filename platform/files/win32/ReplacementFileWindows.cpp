@@ -45,9 +45,10 @@ bool ReplacementFile::Open(const std::filesystem::path& path) {
   // The temporary lies beside the target, so that the rename never crosses volumes.
   const std::size_t cut = wideTarget.find_last_of(L"\\/");
   const std::wstring folder = cut == std::wstring::npos ? std::wstring() : wideTarget.substr(0, cut + 1);
+  const std::string prefix = TemporaryPrefix(GetCurrentProcessId());
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = folder + L".singrove-" + std::to_wstring(GetCurrentProcessId()) +
-                              L"-" + std::to_wstring(GetTickCount() + attempt);
+    const std::wstring name = folder + std::wstring(prefix.begin(), prefix.end()) +
+                              std::to_wstring(GetTickCount() + attempt);
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

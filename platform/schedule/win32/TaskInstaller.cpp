@@ -11,8 +11,8 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/WriteWholeFile.h"
 #include "platform/files/win32/KnownFolder.h"
+#include "platform/process/RunProgram.h"
 #include "platform/schedule/Installer.h"
-#include "platform/schedule/RunProgram.h"
 #include "platform/schedule/ScheduleFiles.h"
 
 namespace singrove::schedule {

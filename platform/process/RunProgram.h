@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace singrove::schedule {
+namespace singrove {
 
 // What a program run to its end gave.
 struct ProgramRun {
@@ -13,7 +13,7 @@ struct ProgramRun {
 };
 
 // Runs a program of the system (found on PATH) with the arguments (UTF-8), its standard input
-// empty, and waits for its end.
+// empty and no console window of its own, and waits for its end.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-}  // namespace singrove::schedule
+}  // namespace singrove
