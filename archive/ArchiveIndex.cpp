@@ -30,6 +30,7 @@ std::string* TextOf(IndexEntry& entry, std::string_view key) {
   if (key == "reason") return &entry.reason;
   if (key == "at") return &entry.at;
   if (key == "validator") return &entry.validator;
+  if (key == "firstSaved") return &entry.firstSaved;
   return nullptr;
 }
 
@@ -66,6 +67,7 @@ class EntryReader {
               : name == "plays"  ? &entry_.plays
               : name == "bytes"  ? &bytes_
                                  : nullptr;
+    optional_ = name == "seconds" ? &entry_.seconds : name == "track" ? &entry_.track : nullptr;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
@@ -87,6 +89,10 @@ class EntryReader {
       *number_ = value;
       number_ = nullptr;
     }
+    if (depth_ == 1 && optional_) {
+      *optional_ = value;
+      optional_ = nullptr;
+    }
     return Other();
   }
   // A value that fills the pending field with nothing.
@@ -94,8 +100,10 @@ class EntryReader {
     if (depth_ == 1) {
       if (text_) text_->clear();
       if (number_) *number_ = 0;
+      if (optional_) optional_->reset();
       text_ = nullptr;
       number_ = nullptr;
+      optional_ = nullptr;
     }
     return true;
   }
@@ -116,6 +124,7 @@ class EntryReader {
   int depth_ = 0;
   std::string* text_ = nullptr;
   std::int64_t* number_ = nullptr;
+  std::optional<std::int64_t>* optional_ = nullptr;
 };
 
 // The entry of one line; nothing when the line is no JSON object with a share id and a status.
@@ -136,15 +145,13 @@ std::string FileText(const std::filesystem::path& file) {
   return text;
 }
 
-// True when the file is empty or its last byte ends a line.
-bool EndsWithLineEnd(const DurableFile& file) {
-  const std::optional<std::uint64_t> size = file.Size();
-  if (size && *size == 0) return true;
-  unsigned char last = 0;
-  return size && file.ReadAt(*size - 1, &last, 1) == 1u && last == '\n';
-}
-
 }  // namespace
+
+void CarryForward(const IndexEntry& earlier, IndexEntry& entry) {
+  if (!entry.seconds) entry.seconds = earlier.seconds;
+  if (!entry.track) entry.track = earlier.track;
+  if (entry.firstSaved.empty()) entry.firstSaved = earlier.firstSaved;
+}
 
 std::string_view StatusName(EntryStatus status) {
   switch (status) {
@@ -176,7 +183,12 @@ IndexContents ReadIndex(const std::filesystem::path& file) {
     if (added) {
       contents.entries.push_back(std::move(*entry));
     } else {
+      CarryForward(contents.entries[position->second], *entry);
       contents.entries[position->second] = std::move(*entry);
+    }
+    IndexEntry& latest = contents.entries[position->second];
+    if (latest.firstSaved.empty() && latest.status == EntryStatus::kSaved) {
+      latest.firstSaved = latest.at;
     }
   }
   return contents;
@@ -192,6 +204,9 @@ std::string IndexLine(const IndexEntry& entry) {
       {"reason", entry.reason},     {"at", entry.at},
   };
   if (!entry.validator.empty()) json["validator"] = entry.validator;
+  if (entry.seconds) json["seconds"] = *entry.seconds;
+  if (entry.track) json["track"] = *entry.track;
+  if (!entry.firstSaved.empty()) json["firstSaved"] = entry.firstSaved;
   // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -12,12 +12,23 @@ namespace singrove::archive {
 namespace {
 
 constexpr std::string_view kUntagged = "untagged";
+constexpr std::string_view kAlbumAfterSinger = " · Singrove";
+constexpr std::string_view kRetagExtension = ".retag";
 
 FinishedFile Failure(std::string reason) {
   return {.ok = false, .reason = std::move(reason)};
 }
 
 }  // namespace
+
+TagOutcome TagRecording(const std::filesystem::path& path, const RecordingTags& tags) {
+  const std::string album = tags.singer + std::string(kAlbumAfterSinger);
+  return WriteMp4Tags(path, {.title = tags.title,
+                             .artist = tags.singer,
+                             .album = album,
+                             .track = tags.track,
+                             .comment = tags.songPage});
+}
 
 FinishedFile FinishFile(const FileToFinish& file) {
   FinishedFile finished;
@@ -28,7 +39,7 @@ FinishedFile FinishFile(const FileToFinish& file) {
                    "' cannot be written whole");
   }
   if (file.tags) {
-    switch (WriteMp4Tags(file.partial, file.title, file.songPage)) {
+    switch (TagRecording(file.partial, file.recording)) {
       case TagOutcome::kTagged:
         finished.sha256 = FileSha256(file.partial).value_or("");
         if (finished.sha256.empty()) return Failure("the tagged file cannot be read back");
@@ -55,7 +66,29 @@ FinishedFile FinishFile(const FileToFinish& file) {
   }
   finished.ok = true;
   finished.bytes = *size;
+  finished.seconds = Mp4Seconds(file.target).value_or(-1);
   return finished;
+}
+
+RetaggedFile RetagFile(const std::filesystem::path& path, const RecordingTags& tags) {
+  RetaggedFile retagged;
+  std::filesystem::path copy = path;
+  copy += PathOfUtf8(kRetagExtension);
+  std::error_code error;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return retagged;
+  retagged.outcome = TagRecording(copy, tags);
+  if (retagged.outcome == TagOutcome::kTagged &&
+      !(FlushFileToDisk(copy) && MoveIntoPlace(copy, path))) {
+    retagged.outcome = TagOutcome::kFailed;
+  }
+  if (retagged.outcome != TagOutcome::kTagged) {
+    std::filesystem::remove(copy, error);
+    return retagged;
+  }
+  retagged.sha256 = FileSha256(path).value_or("");
+  retagged.bytes = RegularFileSize(path).value_or(0);
+  return retagged;
 }
 
 }  // namespace singrove::archive

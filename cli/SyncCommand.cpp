@@ -28,7 +28,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp =
-    R"(Usage: singrove sync [--json] [--scheduled] [--accept-listing] [UID...]
+    R"(Usage: singrove sync [--json] [--scheduled] [--accept-listing] [--retag] [UID...]
 
 Archives every followed user (or the UIDs named, which must be followed) one after another, in
 the follow list's order, each into its folder with its own settings, as "singrove archive" does.
@@ -46,6 +46,7 @@ Options:
                      gone and status
   --scheduled        record the sync in the run log as started by the schedule
   --accept-listing   mark the recordings no longer listed gone even when a listing looks wrong
+  --retag            write the tags anew into the files saved before (of users with tags)
   -h, --help         show this help
 
 Exit status: 0 every user ok, 1 one failed, was incomplete or suspicious, 2 a wrong command line,
@@ -58,6 +59,7 @@ struct SyncArguments {
   bool json = false;
   bool scheduled = false;
   bool acceptListing = false;
+  bool retag = false;
   bool help = false;
 };
 
@@ -81,6 +83,8 @@ SyncArguments Parse(std::span<const std::string> arguments, std::string* error) 
       parsed.scheduled = true;
     } else if (argument == "--accept-listing") {
       parsed.acceptListing = true;
+    } else if (argument == "--retag") {
+      parsed.retag = true;
     } else {
       *error = "unknown option '" + argument + "' for 'sync'";
       break;
@@ -126,7 +130,7 @@ std::string NameOf(const follow::FollowedSinger& singer, const std::string& prof
 }
 
 // Archives one singer and tells what came of it.
-SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
+SingerSync SyncSinger(const follow::FollowedSinger& singer, const SyncArguments& parsed,
                       const std::map<std::string, follow::LastSync>& lastSyncs, std::ostream& err,
                       bool errIsTerminal, const InterruptWatch& interrupts) {
   const ArchiveReport report = ArchiveWithFolderLock(
@@ -134,7 +138,8 @@ SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
        .folder = singer.dir,
        .jobs = singer.jobs,
        .tags = singer.tags,
-       .acceptListing = acceptListing},
+       .retag = parsed.retag,
+       .acceptListing = parsed.acceptListing},
       // Its summary is the sync's line on standard output.
       {.out = nullptr, .err = err, .errIsTerminal = errIsTerminal, .summary = false}, interrupts);
   SingerSync sync{.uid = singer.uid,
@@ -202,8 +207,7 @@ int RunSyncCommand(std::span<const std::string> arguments, std::ostream& out, st
   // Ctrl+C or SIGTERM stops the singer's run at its next step and the sync after it.
   const InterruptWatch interrupts;
   for (const follow::FollowedSinger& singer : singers) {
-    synced.push_back(
-        SyncSinger(singer, parsed.acceptListing, lastSyncs, err, errIsTerminal, interrupts));
+    synced.push_back(SyncSinger(singer, parsed, lastSyncs, err, errIsTerminal, interrupts));
     if (interrupts.Interrupted()) synced.back().status = SingerStatus::kInterrupted;
     if (parsed.json) {
       out << follow::SingerObject(synced.back())
