@@ -158,6 +158,7 @@ void ArchiveRun::FinishWhole(std::size_t index) {
   Recording& recording = recordings_[index];
   ArchiveItem& item = recording.item;
   FileToFinish file{.part = std::move(recording.whole),
+                    .sha256 = std::move(recording.wholeSha256),
                     .partial = folder_.PartialPathOf(item.file),
                     .target = folder_.PathOf(item.file),
                     .tags = options_.tags,
@@ -227,12 +228,19 @@ void ArchiveRun::FinishAudio(std::size_t index, const std::shared_ptr<PartFile>&
     // Finished beside the transfers once its track number is known; the item ends once its line
     // is on the disk.
     recording.item.reason.clear();
-    recording.whole = part;
     if (tracksGiven_ || stop_) {
+      recording.whole = part;
       FinishWhole(index);
-    } else {
-      waitingFinish_.push_back(index);
+      return;
     }
+    // Closed while it waits (flushed once finished): many may wait on a long listing.
+    recording.wholeSha256 = part->Close(false);
+    if (recording.wholeSha256.empty()) {
+      Fail(index, "the file '" + recording.item.file + std::string(kPartialExtension) +
+                      "' cannot be written whole");
+      return;
+    }
+    waitingFinish_.push_back(index);
     return;
   }
   part->Close();

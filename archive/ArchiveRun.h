@@ -98,7 +98,8 @@ class ArchiveRun {
     ItemState resumeAs = ItemState::kQueued;        // what the retry leads back to
     std::string validator;  // of the audio its partial file holds the start of
     Binding binding = Binding::kAsked;
-    std::shared_ptr<PartFile> whole{};  // its download, whole, waiting for its track number
+    std::shared_ptr<PartFile> whole{};  // its download, whole, to be finished
+    std::string wholeSha256{};          // of its download once closed to wait for its track number
     bool extrasMissing = false;         // present, and its line lacks a duration or a track
   };
 

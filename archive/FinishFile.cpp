@@ -33,8 +33,8 @@ TagOutcome TagRecording(const std::filesystem::path& path, const RecordingTags& 
 FinishedFile FinishFile(const FileToFinish& file) {
   FinishedFile finished;
   // A file about to take tags is flushed once, after them.
-  finished.sha256 = file.part->Close(!file.tags);
-  if (finished.sha256.empty()) {
+  finished.sha256 = file.part ? file.part->Close(!file.tags) : file.sha256;
+  if (finished.sha256.empty() || (!file.part && !file.tags && !FlushFileToDisk(file.partial))) {
     return Failure("the file '" + Utf8OfPath(file.partial.filename()) +
                    "' cannot be written whole");
   }

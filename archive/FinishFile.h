@@ -24,7 +24,8 @@ TagOutcome TagRecording(const std::filesystem::path& path, const RecordingTags& 
 
 // A download that came whole, to be put in place under its final name.
 struct FileToFinish {
-  std::shared_ptr<PartFile> part{};  // NAME.part, still open
+  std::shared_ptr<PartFile> part{};  // NAME.part, still open; null when closed before ...
+  std::string sha256{};              // ... (unflushed), with this digest
   std::filesystem::path partial{};   // its path
   std::filesystem::path target{};    // NAME
   bool tags = false;                 // write the recording's tags into it
@@ -40,10 +41,10 @@ struct FinishedFile {
   std::int64_t seconds = -1;  // its playing time; -1 when the tag library cannot read it
 };
 
-// Closes the partial file, tags it when asked, flushes it to the disk and renames it to its final
-// name: a file under that name is whole even after a power cut. The digest is the one taken as the
-// bytes arrived, or the tagged file's. On failure the partial file stays for the next attempt,
-// except one that the tag library may have changed.
+// Closes the partial file (unless closed before), tags it when asked, flushes it to the disk and
+// renames it to its final name: a file under that name is whole even after a power cut. The digest
+// is the one taken as the bytes arrived, or the tagged file's. On failure the partial file stays
+// for the next attempt, except one that the tag library may have changed.
 FinishedFile FinishFile(const FileToFinish& file);
 
 // What became of a file saved before and asked to take its tags again.

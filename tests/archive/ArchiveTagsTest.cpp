@@ -109,6 +109,33 @@ TEST(ArchiveTags, NumberTheTracksFromTheOldestListedAndTheNewOnesAfterThem) {
   EXPECT_EQ(LinesOf(fixture.Dir(), "a").size(), 2u);  // bound, then saved: nothing more
 }
 
+TEST(ArchiveTags, DownloadsThatEndBeforeTheListingWaitForTheirTrackNumbers) {
+  for (const bool tags : {true, false}) {
+    SCOPED_TRACE(tags ? "tags" : "no tags");
+    ArchiveFixture fixture;
+    // Three list pages, each slow enough that the downloads of the first end before the last.
+    fixture.listPageDelay = std::chrono::milliseconds(300);
+    std::vector<std::string> shareIds;
+    for (int k = 32; k >= 1; --k) shareIds.push_back("w" + std::to_string(k));
+    fixture.PutUser("16", Mp4Songs(shareIds));
+    const test::CliResult result = fixture.Archive(
+        "16", tags ? std::vector<std::string>{} : std::vector<std::string>{"--no-tags"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const auto index = IndexOf(fixture.Dir());
+    for (int k = 1; k <= 32; ++k) {
+      const std::string shareId = "w" + std::to_string(k);
+      if (tags) {
+        ExpectTagged(fixture, "16", shareId, k);
+        continue;
+      }
+      const fs::path path = fixture.Dir() / ("Song " + shareId + ".m4a");
+      EXPECT_EQ(ReadFile(path), Tone()) << shareId;
+      EXPECT_EQ(index.at(shareId).track, k);
+      EXPECT_EQ(index.at(shareId).sha256, FileSha256(path));
+    }
+  }
+}
+
 TEST(ArchiveTags, AnOlderIndexLearnsDurationsTracksAndDatesWithoutChangingStatusOrTime) {
   ArchiveFixture fixture;
   fixture.PutUser("13", Mp4Songs({"b", "a"}));
