@@ -56,8 +56,7 @@ void WriteOne(const std::filesystem::path& folder, const std::filesystem::path& 
 
 CatalogueResult WriteCatalogue(const CatalogueInput& input) {
   const PageData data =
-      GatherPageData(input, ReadIndexExtras(input.folder / archive::kIndexFileName),
-                     ReadCounts(input.folder / kCountsFileName));
+      GatherPageData(input, ExtrasOf(input.entries), ReadCounts(input.folder / kCountsFileName));
   CatalogueResult result;
   WriteOne(input.folder, PathOfUtf8(kPageFileName), PageHtml(PageDataJson(data)), kPageMark,
            result);
