@@ -35,6 +35,11 @@ void ArchiveFeed::OnStartFailed(std::string error) {
   pending_.startError = std::move(error);
 }
 
+void ArchiveFeed::OnCatalogueLeft(std::string failed) {
+  const std::lock_guard lock(mutex_);
+  pending_.catalogueFailed = std::move(failed);
+}
+
 void ArchiveFeed::Update(std::size_t index, const archive::ArchiveItem& item) {
   std::optional<ArchiveChanges> spent;  // freed after the lock is let go
   const std::lock_guard lock(mutex_);

@@ -20,6 +20,9 @@ struct ArchiveChanges {
   std::optional<archive::ListingStatus> listing;
   std::optional<archive::ArchiveTotals> finished;
   std::optional<std::string> startError;  // the run could not start (UTF-8)
+  // The run's page, playlists and counts were written (""), or the names of those that could not
+  // be (UTF-8, separated by "、").
+  std::optional<std::string> catalogueFailed;
 };
 
 // Collects what a run tells its observer on the thread that drives it, for the window's thread to
@@ -32,6 +35,9 @@ class ArchiveFeed final : public archive::ArchiveObserver {
   void OnItemEnded(std::size_t index, const archive::ArchiveItem& item) override;
   void OnFinished(const archive::ArchiveTotals& totals) override;
   void OnStartFailed(std::string error);
+  // What was left in the folder for people at the run's end: failed names the files that could
+  // not be written ("" when all were).
+  void OnCatalogueLeft(std::string failed);
 
   // Everything since the last take; the feed starts empty again. Nothing when the driving thread
   // holds the feed just now: the window does not wait for it, and takes it all next time.

@@ -65,6 +65,7 @@ void ArchivePresenter::Begin() {
 }
 
 void ArchivePresenter::Apply(const ArchiveChanges& changes) {
+  if (changes.catalogueFailed) catalogueFailed_ = *changes.catalogueFailed;
   if (window_ == nullptr) return;
   if (changes.listing) {
     worksCount_ = static_cast<std::size_t>(std::max(changes.listing->worksCount, 0));
@@ -139,7 +140,12 @@ void ArchivePresenter::ShowEnd(const archive::ArchiveTotals& totals, bool stoppe
                                std::uint64_t bytesReceived) {
   ShowPhase(ArchivePhase::kEnded);
   ShowOverall(bytesReceived, false);
-  Say(Summary(totals, stopped, listingProblems_));
+  std::string summary = Summary(totals, stopped, listingProblems_);
+  if (!catalogueFailed_.empty()) {
+    summary +=
+        "；文件夹的目录页、播放列表或计数没能写好（" + catalogueFailed_ + "），保存的歌曲不受影响";
+  }
+  Say(summary);
 }
 
 void ArchivePresenter::SayChooseAFolder() {

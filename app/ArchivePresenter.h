@@ -61,6 +61,7 @@ class ArchivePresenter {
   std::size_t endedCount_ = 0;
   std::size_t fetched_ = 0;  // saved or failed in this run
   std::vector<std::string> listingProblems_;
+  std::string catalogueFailed_;  // the files of the folder's catalogue the run could not write
   ArchiveMeter meter_;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "catalogue/Counts.h"
 #include "catalogue/RunEnd.h"
 
 namespace singrove {
@@ -100,11 +101,18 @@ void ArchiveWorker::Work(bool started) {
 
 void ArchiveWorker::LeaveCatalogue() {
   const archive::ListingStatus& listing = run_->Listing();
-  catalogue::LeaveCatalogue({.folder = folder_,
-                             .uid = uid_,
-                             .profileTitle = listing.profileTitle,
-                             .items = {run_->Items().begin(), run_->Items().end()},
-                             .listingWhole = listing.finished && listing.problems.empty()});
+  const catalogue::RunCatalogue left =
+      catalogue::LeaveCatalogue({.folder = folder_,
+                                 .uid = uid_,
+                                 .profileTitle = listing.profileTitle,
+                                 .items = {run_->Items().begin(), run_->Items().end()},
+                                 .listingWhole = listing.finished && listing.problems.empty()});
+  std::string failed;
+  if (left.countsFailed) failed = std::string(catalogue::kCountsFileName);
+  for (const std::string& name : left.files.failed) {
+    failed += (failed.empty() ? "" : "、") + name;
+  }
+  feed_->OnCatalogueLeft(std::move(failed));
 }
 
 }  // namespace singrove

@@ -132,7 +132,21 @@ IndexEntry ArchiveFolder::Record(const ArchiveItem& item, EntryStatus status,
 }
 
 void ArchiveFolder::Remember(const IndexEntry& entry) {
-  index_[entry.shareId] = entry;
+  IndexEntry& known = index_[entry.shareId];
+  IndexEntry latest = entry;
+  CarryForward(known, latest);
+  known = std::move(latest);
+}
+
+void ArchiveFolder::GiveTracks(const std::vector<std::string>& listing) {
+  std::int64_t last = 0;
+  for (const auto& [shareId, entry] : index_) {
+    if (entry.uid == uid_ && entry.track) last = std::max(last, *entry.track);
+  }
+  for (auto shareId = listing.rbegin(); shareId != listing.rend(); ++shareId) {
+    const auto found = index_.find(*shareId);
+    if (found != index_.end() && !found->second.track) found->second.track = ++last;
+  }
 }
 
 std::vector<IndexEntry> ArchiveFolder::Unlisted(

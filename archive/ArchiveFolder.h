@@ -49,8 +49,12 @@ class ArchiveFolder {
   // The line that records the item ending with status (a failure keeps the validator of its
   // partial file); the folder remembers it as the recording's latest.
   IndexEntry Record(const ArchiveItem& item, EntryStatus status, const std::string& validator);
-  // Remembers an entry as the recording's latest (one finished elsewhere).
+  // Remembers an entry as the recording's latest (one finished elsewhere), with what the folder
+  // learnt of it meanwhile (CarryForward).
   void Remember(const IndexEntry& entry);
+  // Gives the listed recordings (share ids, newest first) that have no track number the next
+  // numbers after the highest the user's recordings have, the older first; later lines carry them.
+  void GiveTracks(const std::vector<std::string>& listing);
   // The entries of the run's user that are neither failures nor in listed (by share id).
   std::vector<IndexEntry> Unlisted(const std::map<std::string, std::size_t>& listed) const;
 

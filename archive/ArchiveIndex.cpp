@@ -32,21 +32,16 @@ std::string* TextOf(IndexEntry& entry, std::string_view key) {
   if (key == "reason") return &entry.reason;
   if (key == "at") return &entry.at;
   if (key == "validator") return &entry.validator;
+  if (key == "firstSaved") return &entry.firstSaved;
   return nullptr;
 }
-
-// Share ids already read from later lines, each with its place among the entries read.
-using LaterIds = std::unordered_map<std::string, std::size_t>;
 
 // Fills one entry from the parser's events for one line, without a document in between: a key it
 // knows at the top level takes the value that follows (a value of another type leaves the field
 // empty or zero, a later key of the same name wins); other keys and anything nested are passed
-// over. Anything but an object at the top stops the parse, and so does a share id of later (when
-// later is given): that line is superseded, the rest of it need not be read.
+// over. Anything but an object at the top stops the parse.
 class EntryReader {
  public:
-  explicit EntryReader(const LaterIds* later) : later_(later) {}
-
   using Number = Json::number_integer_t;
   using Unsigned = Json::number_unsigned_t;
 
@@ -58,11 +53,6 @@ class EntryReader {
   bool binary(Json::binary_t&) { return Other(); }
   bool string(std::string& value) {
     if (depth_ == 1 && text_) {
-      if (text_ == &entry_.shareId && later_ && later_->contains(value)) {
-        entry_.shareId = std::move(value);
-        superseded_ = true;
-        return false;
-      }
       *text_ = std::move(value);
       text_ = nullptr;
     }
@@ -79,15 +69,12 @@ class EntryReader {
               : name == "plays"  ? &entry_.plays
               : name == "bytes"  ? &bytes_
                                  : nullptr;
+    optional_ = name == "seconds" ? &entry_.seconds : name == "track" ? &entry_.track : nullptr;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
     return false;
   }
-
-  // True when the parse stopped at a share id of a later line; entry's share id then holds it.
-  bool Superseded() const { return superseded_; }
-  const std::string& ShareId() const { return entry_.shareId; }
 
   // The entry, once the parse succeeded; nothing without a share id and a known status.
   std::optional<IndexEntry> Take() {
@@ -104,6 +91,10 @@ class EntryReader {
       *number_ = value;
       number_ = nullptr;
     }
+    if (depth_ == 1 && optional_) {
+      *optional_ = value;
+      optional_ = nullptr;
+    }
     return Other();
   }
   // A value that fills the pending field with nothing.
@@ -111,8 +102,10 @@ class EntryReader {
     if (depth_ == 1) {
       if (text_) text_->clear();
       if (number_) *number_ = 0;
+      if (optional_) optional_->reset();
       text_ = nullptr;
       number_ = nullptr;
+      optional_ = nullptr;
     }
     return true;
   }
@@ -127,31 +120,20 @@ class EntryReader {
     return true;
   }
 
-  const LaterIds* later_;
-  bool superseded_ = false;
   IndexEntry entry_;
   std::string status_;
   std::int64_t bytes_ = 0;
   int depth_ = 0;
   std::string* text_ = nullptr;
   std::int64_t* number_ = nullptr;
+  std::optional<std::int64_t>* optional_ = nullptr;
 };
 
-// What one line of the index is.
-struct LineRead {
-  std::optional<IndexEntry> entry;  // the line's entry, when it is one
-  std::string supersededId;         // or the share id of a later line, when the parse stopped at it
-};
-
-// Reads one line; a whole line (one that ends as an object does) whose share id is in later is
-// read only up to that id.
-LineRead ReadLine(std::string_view line, const LaterIds& later) {
-  const std::size_t last = line.find_last_not_of(" \t\r");
-  const bool whole = last != std::string_view::npos && line[last] == '}';
-  EntryReader reader(whole ? &later : nullptr);
-  if (Json::sax_parse(line.begin(), line.end(), &reader)) return {reader.Take(), {}};
-  if (reader.Superseded()) return {std::nullopt, reader.ShareId()};
-  return {};
+// The entry of one line; nothing when the line is no JSON object with a share id and a status.
+std::optional<IndexEntry> EntryOf(std::string_view line) {
+  EntryReader reader;
+  if (!Json::sax_parse(line.begin(), line.end(), &reader)) return std::nullopt;
+  return reader.Take();
 }
 
 // The whole file; empty when it cannot be read.
@@ -165,15 +147,13 @@ std::string FileText(const std::filesystem::path& file) {
   return text;
 }
 
-// True when the file is empty or its last byte ends a line.
-bool EndsWithLineEnd(const DurableFile& file) {
-  const std::optional<std::uint64_t> size = file.Size();
-  if (size && *size == 0) return true;
-  unsigned char last = 0;
-  return size && file.ReadAt(*size - 1, &last, 1) == 1u && last == '\n';
-}
-
 }  // namespace
+
+void CarryForward(const IndexEntry& earlier, IndexEntry& entry) {
+  if (!entry.seconds) entry.seconds = earlier.seconds;
+  if (!entry.track) entry.track = earlier.track;
+  if (entry.firstSaved.empty()) entry.firstSaved = earlier.firstSaved;
+}
 
 std::string_view StatusName(EntryStatus status) {
   switch (status) {
@@ -190,32 +170,29 @@ std::string_view StatusName(EntryStatus status) {
 IndexContents ReadIndex(const std::filesystem::path& file) {
   IndexContents contents;
   const std::string text = FileText(file);
-  std::vector<std::string_view> lines;
+  std::unordered_map<std::string, std::size_t> positions;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) lines.emplace_back(text.data() + start, end - start);
+    const std::string_view line(text.data() + start, end - start);
     start = end + 1;
-  }
-  // The lines are read last first, so that a line a later one supersedes is read only up to its
-  // share id; each entry keeps the place of its first line.
-  LaterIds later;
-  std::vector<std::pair<std::size_t, IndexEntry>> found;  // first line, latest entry
-  for (std::size_t k = lines.size(); k-- > 0;) {
-    LineRead read = ReadLine(lines[k], later);
-    const std::string& shareId = read.entry ? read.entry->shareId : read.supersededId;
-    if (shareId.empty()) {
+    if (line.empty()) continue;
+    std::optional<IndexEntry> entry = EntryOf(line);
+    if (!entry) {
       ++contents.unreadLines;
-    } else if (const auto known = later.find(shareId); known != later.end()) {
-      found[known->second].first = k;
+      continue;
+    }
+    const auto [position, added] = positions.try_emplace(entry->shareId, contents.entries.size());
+    if (added) {
+      contents.entries.push_back(std::move(*entry));
     } else {
-      later.emplace(shareId, found.size());
-      found.emplace_back(k, std::move(*read.entry));
+      CarryForward(contents.entries[position->second], *entry);
+      contents.entries[position->second] = std::move(*entry);
+    }
+    IndexEntry& latest = contents.entries[position->second];
+    if (latest.firstSaved.empty() && latest.status == EntryStatus::kSaved) {
+      latest.firstSaved = latest.at;
     }
   }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  contents.entries.reserve(found.size());
-  for (auto& [line, entry] : found) contents.entries.push_back(std::move(entry));
   return contents;
 }
 
@@ -229,6 +206,9 @@ std::string IndexLine(const IndexEntry& entry) {
       {"reason", entry.reason},     {"at", entry.at},
   };
   if (!entry.validator.empty()) json["validator"] = entry.validator;
+  if (entry.seconds) json["seconds"] = *entry.seconds;
+  if (entry.track) json["track"] = *entry.track;
+  if (!entry.firstSaved.empty()) json["firstSaved"] = entry.firstSaved;
   // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -41,12 +41,22 @@ struct IndexEntry {
   // the start of, so that a resume asks for the rest of that same audio (If-Range). The line
   // carries it only when it is known.
   std::string validator;
+  // Learnt once the file is in the folder; every later line carries them. A line of an older
+  // index has none of them.
+  std::optional<std::int64_t> seconds{};  // the playing time, whole seconds; -1: not readable
+  std::optional<std::int64_t> track{};    // its place counted from the oldest listed, from 1
+  std::string firstSaved{};               // when its file was first saved, UTC, ISO 8601
 };
+
+// Gives entry the durations, track number and first-saved date of earlier that it lacks.
+void CarryForward(const IndexEntry& earlier, IndexEntry& entry);
 
 // What an index file holds.
 struct IndexContents {
-  std::vector<IndexEntry> entries;  // the latest line of each share id, in order of first line
-  std::size_t unreadLines = 0;      // lines that are no entry (a torn last line after a power cut)
+  // The latest line of each share id, in order of first line, with what its earlier lines learnt
+  // (CarryForward); a saved recording without a first-saved date has that of its first saved line.
+  std::vector<IndexEntry> entries;
+  std::size_t unreadLines = 0;  // lines that are no entry (a torn last line after a power cut)
 };
 
 // Reads the index file; an absent file is an empty index.

@@ -7,6 +7,7 @@
 #include "platform/files/LongPaths.h"
 #include "service/Addresses.h"
 #include "service/Pages.h"
+#include "service/SingerName.h"
 #include "text/Gbk.h"
 
 namespace singrove::archive {
@@ -19,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBinding = -1;    // the item's audio may start
 constexpr int kFinishing = -2;  // its file was finished: saved, or failed
 constexpr int kGoneLine = -3;   // it was already ended as gone: tell the observer
+constexpr int kAddedLine = -4;  // a present file's line that adds what it lacked
 
 bool Succeeded(const net::TransferResult& result) {
   return result.Done() && result.Status() >= 200 && result.Status() <= 299;
@@ -43,6 +45,7 @@ void ArchiveRun::AddListed(const ListRecord& record) {
   // without a request.
   if (known && folder_.Whole(*known, options_.verify)) {
     ArchiveItem& present = recordings_[index].item;
+    recordings_[index].extrasMissing = !known->seconds || !known->track;
     present.bytes = known->bytes;
     present.reason = known->reason;
     if (known->status == EntryStatus::kGone) {
@@ -83,6 +86,7 @@ void ArchiveRun::Bind(std::size_t index) {
 void ArchiveRun::MarkGone() {
   goneMarked_ = true;
   folder_.Read(true);
+  GiveTracks();
   if (!listing_.Status().problems.empty()) return;  // a recording on a page not read is not gone
   const std::size_t kept = folder_.KeptCount();
   const std::size_t listed = byShareId_.size();
@@ -110,6 +114,58 @@ void ArchiveRun::MarkGone() {
       observer_->OnItemEnded(index, recordings_[index].item);
     }
   }
+}
+
+void ArchiveRun::GiveTracks() {
+  std::vector<std::string> listing;
+  for (const Recording& recording : recordings_) listing.push_back(recording.item.shareId);
+  folder_.GiveTracks(listing);
+  tracksGiven_ = true;
+  for (std::size_t k = 0; k < recordings_.size(); ++k) {
+    if (recordings_[k].item.state == ItemState::kPresent) CompletePresent(k);
+  }
+  FinishWaiting();
+}
+
+void ArchiveRun::CompletePresent(std::size_t index) {
+  const ArchiveItem& item = recordings_[index].item;
+  const IndexEntry* known = folder_.Known(item.shareId);
+  const bool retag = options_.retag && options_.tags;
+  if (!known || (!recordings_[index].extrasMissing && !retag)) return;
+  IndexEntry entry = *known;  // its status and time stay
+  if (!entry.seconds) entry.seconds = Mp4Seconds(folder_.PathOf(item.file)).value_or(-1);
+  if (retag) {
+    disk_->Retag(index, kAddedLine, folder_.PathOf(item.file), TagsOf(item), std::move(entry));
+  } else {
+    disk_->Record(index, kAddedLine, std::move(entry));
+  }
+}
+
+RecordingTags ArchiveRun::TagsOf(const ArchiveItem& item) const {
+  const IndexEntry* known = folder_.Known(item.shareId);
+  return {.title = item.title,
+          .singer = GbkToUtf8(SingerName(Gbk(listing_.Status().profileTitle), options_.uid)),
+          .track = known ? known->track : std::nullopt,
+          .songPage = item.songPage};
+}
+
+void ArchiveRun::FinishWaiting() {
+  const std::vector<std::size_t> waiting = std::move(waitingFinish_);
+  waitingFinish_.clear();
+  for (const std::size_t index : waiting) FinishWhole(index);
+}
+
+void ArchiveRun::FinishWhole(std::size_t index) {
+  Recording& recording = recordings_[index];
+  ArchiveItem& item = recording.item;
+  FileToFinish file{.part = std::move(recording.whole),
+                    .sha256 = std::move(recording.wholeSha256),
+                    .partial = folder_.PartialPathOf(item.file),
+                    .target = folder_.PathOf(item.file),
+                    .tags = options_.tags,
+                    .recording = TagsOf(item)};
+  disk_->Finish(index, kFinishing, std::move(file),
+                folder_.Record(item, EntryStatus::kFailed, recording.validator));
 }
 
 void ArchiveRun::FinishSongPage(std::size_t index, net::TransferResult result) {
@@ -170,17 +226,22 @@ void ArchiveRun::FinishAudio(std::size_t index, const std::shared_ptr<PartFile>&
       Fail(index, "the audio came back empty");
       return;
     }
-    // Finished beside the transfers; the item ends once its line is on the disk.
-    ArchiveItem& item = recording.item;
-    item.reason.clear();
-    FileToFinish file{.part = part,
-                      .partial = folder_.PartialPathOf(item.file),
-                      .target = folder_.PathOf(item.file),
-                      .tags = options_.tags,
-                      .title = item.title,
-                      .songPage = item.songPage};
-    disk_->Finish(index, kFinishing, std::move(file),
-                  folder_.Record(item, EntryStatus::kFailed, recording.validator));
+    // Finished beside the transfers once its track number is known; the item ends once its line
+    // is on the disk.
+    recording.item.reason.clear();
+    if (tracksGiven_ || stop_) {
+      recording.whole = part;
+      FinishWhole(index);
+      return;
+    }
+    // Closed while it waits (flushed once finished): many may wait on a long listing.
+    recording.wholeSha256 = part->Close(false);
+    if (recording.wholeSha256.empty()) {
+      Fail(index, "the file '" + recording.item.file + std::string(kPartialExtension) +
+                      "' cannot be written whole");
+      return;
+    }
+    waitingFinish_.push_back(index);
     return;
   }
   part->Close();
@@ -207,6 +268,9 @@ void ArchiveRun::TakeDone(const DiskWorkers::Done& done) {
       return;
     case kGoneLine:
       if (observer_) observer_->OnItemEnded(done.item, item);
+      return;
+    case kAddedLine:
+      item.bytes = done.entry.bytes;
       return;
     case kFinishing:
       item.reason = done.fileReason;

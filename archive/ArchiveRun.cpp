@@ -96,6 +96,7 @@ void ArchiveRun::StopEverything() {
   if (!stopping_) {
     stopping_ = true;
     session_->CancelAll();
+    FinishWaiting();  // without their track numbers: the listing is not over
   }
   while (!Over()) {
     const bool running = session_->RunningCount() > 0;

@@ -26,7 +26,10 @@ struct ArchiveOptions {
   std::string uid;               // the user id: digits and the minus sign
   std::filesystem::path folder;  // created when missing
   int jobs = 3;                  // at most this many song pages, and as many downloads, at once
-  bool tags = true;              // write the title and song page address into each saved file
+  bool tags = true;              // write the recording's tags (RecordingTags) into each saved file
+  // Write the tags anew into the listed files saved before (with tags only), each on a copy
+  // renamed over it.
+  bool retag = false;
   bool verify = false;  // check the SHA-256 of files already there; fetch again on mismatch
   std::uint64_t maxBytesPerSecond = 0;  // the total download rate; 0: no cap
   // Marks the unlisted recordings gone even when the listing looks wrong (see Suspicious).
@@ -95,6 +98,9 @@ class ArchiveRun {
     ItemState resumeAs = ItemState::kQueued;        // what the retry leads back to
     std::string validator;  // of the audio its partial file holds the start of
     Binding binding = Binding::kAsked;
+    std::shared_ptr<PartFile> whole{};  // its download, whole, to be finished
+    std::string wholeSha256{};          // of its download once closed to wait for its track number
+    bool extrasMissing = false;         // present, and its line lacks a duration or a track
   };
 
  public:
@@ -204,6 +210,14 @@ class ArchiveRun {
   std::size_t AddRecording(ArchiveItem item, ItemState resumeAs, std::string validator);
   void Bind(std::size_t index);
   void MarkGone();
+  // Once the listing is over: gives the listed recordings their track numbers, and the present
+  // ones the line that adds what their lines lack (and their tags anew, when asked).
+  void GiveTracks();
+  void CompletePresent(std::size_t index);
+  // Finishes the downloads that came whole and wait for their track numbers.
+  void FinishWaiting();
+  void FinishWhole(std::size_t index);
+  RecordingTags TagsOf(const ArchiveItem& item) const;
   void TakeDiskWork();
   void TakeDone(const DiskWorkers::Done& done);
   void Fail(std::size_t index, std::string reason);
@@ -227,6 +241,8 @@ class ArchiveRun {
   std::map<net::TransferId, std::shared_ptr<PartFile>> parts_;
   std::map<std::string, std::size_t> byShareId_;
   std::vector<ListRecord> waitingRecords_;  // listed before the folder was read
+  std::vector<std::size_t> waitingFinish_;  // whole downloads waiting for their track numbers
+  bool tracksGiven_ = false;
 
   std::vector<Recording> recordings_;
   std::deque<std::size_t> songPageQueue_;

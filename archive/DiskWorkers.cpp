@@ -36,14 +36,24 @@ void DiskWorkers::Record(std::size_t item, int purpose, IndexEntry entry) {
 }
 
 void DiskWorkers::Finish(std::size_t item, int purpose, FileToFinish file, IndexEntry failedEntry) {
-  FileWork work{.done = {.item = item, .purpose = purpose, .entry = std::move(failedEntry)},
-                .file = std::move(file)};
+  Enqueue({.done = {.item = item, .purpose = purpose, .entry = std::move(failedEntry)},
+           .file = std::move(file)});
+}
+
+void DiskWorkers::Retag(std::size_t item, int purpose, std::filesystem::path file,
+                        RecordingTags tags, IndexEntry entry) {
+  Enqueue({.done = {.item = item, .purpose = purpose, .entry = std::move(entry)},
+           .file = {.target = std::move(file), .tags = true, .recording = std::move(tags)},
+           .retag = true});
+}
+
+void DiskWorkers::Enqueue(FileWork work) {
   std::unique_lock lock(mutex_);
   ++asked_;
   work.order = issued_++;
   if (threads_.empty()) {
     lock.unlock();
-    FinishOne(std::move(work));
+    work.retag ? RetagOne(std::move(work)) : FinishOne(std::move(work));
     lock.lock();
     WriteGroup(lock);
     return;
@@ -88,7 +98,7 @@ void DiskWorkers::Work() {
       FileWork work = std::move(files_.front());
       files_.pop_front();
       lock.unlock();
-      FinishOne(std::move(work));
+      work.retag ? RetagOne(std::move(work)) : FinishOne(std::move(work));
       lock.lock();
     } else if (!flushes_.empty()) {
       const std::shared_ptr<PartFile> part = flushes_.front().lock();
@@ -115,6 +125,28 @@ void DiskWorkers::FinishOne(FileWork work) {
     done.entry.bytes = finished.bytes;
     done.entry.sha256 = finished.sha256;
     done.entry.validator.clear();
+    done.entry.seconds = finished.seconds;
+    if (done.entry.firstSaved.empty()) done.entry.firstSaved = done.entry.at;
+  }
+  const std::lock_guard lock(mutex_);
+  Ready(work.order, std::move(done));
+  workArrived_.notify_one();
+}
+
+void DiskWorkers::RetagOne(FileWork work) {
+  const RetaggedFile retagged = RetagFile(work.file.target, work.file.recording);
+  Done& done = work.done;
+  switch (retagged.outcome) {
+    case TagOutcome::kTagged:
+      done.entry.bytes = retagged.bytes;
+      done.entry.sha256 = retagged.sha256;
+      break;
+    case TagOutcome::kNotMp4:
+      done.fileReason = "untagged";
+      break;
+    case TagOutcome::kFailed:
+      done.fileReason = "the tags could not be written";
+      break;
   }
   const std::lock_guard lock(mutex_);
   Ready(work.order, std::move(done));

@@ -49,6 +49,11 @@ class DiskWorkers {
   // Finishes the file, then writes its line: entry as saved (its size, digest and reason from the
   // file), or as failed with the reason the file gives when it could not be put in place.
   void Finish(std::size_t item, int purpose, FileToFinish file, IndexEntry failedEntry);
+  // Writes the recording's tags anew into a file saved before (RetagFile), then entry's line with
+  // the file's new size and digest; a file that stays as it was keeps entry as given, and
+  // fileReason says why.
+  void Retag(std::size_t item, int purpose, std::filesystem::path file, RecordingTags tags,
+             IndexEntry entry);
   // Flushes what the partial file holds so far, while its download goes on; nothing comes back.
   void FlushSoFar(std::weak_ptr<PartFile> part);
   // What was done since the last call, in the order it was asked for.
@@ -63,10 +68,13 @@ class DiskWorkers {
     Done done;
     FileToFinish file;
     std::uint64_t order = 0;
+    bool retag = false;  // file.target is to take file.recording anew
   };
 
   void Work();
+  void Enqueue(FileWork work);
   void FinishOne(FileWork work);
+  void RetagOne(FileWork work);
   void WriteGroup(std::unique_lock<std::mutex>& lock);
   // Under the lock: done is ready as the order-th work asked for; lines follow once all before it
   // are.

@@ -13,6 +13,8 @@ namespace singrove::archive {
 namespace {
 
 constexpr std::string_view kUntagged = "untagged";
+constexpr std::string_view kAlbumAfterSinger = " · Singrove";
+constexpr std::string_view kRetagExtension = ".retag";
 
 FinishedFile Failure(std::string reason) {
   return {.ok = false, .reason = std::move(reason)};
@@ -20,16 +22,25 @@ FinishedFile Failure(std::string reason) {
 
 }  // namespace
 
+TagOutcome TagRecording(const std::filesystem::path& path, const RecordingTags& tags) {
+  const std::string album = tags.singer + std::string(kAlbumAfterSinger);
+  return WriteMp4Tags(path, {.title = tags.title,
+                             .artist = tags.singer,
+                             .album = album,
+                             .track = tags.track,
+                             .comment = tags.songPage});
+}
+
 FinishedFile FinishFile(const FileToFinish& file) {
   FinishedFile finished;
   // A file about to take tags is flushed once, after them.
-  finished.sha256 = file.part->Close(!file.tags);
-  if (finished.sha256.empty()) {
+  finished.sha256 = file.part ? file.part->Close(!file.tags) : file.sha256;
+  if (finished.sha256.empty() || (!file.part && !file.tags && !FlushFileToDisk(file.partial))) {
     return Failure("the file '" + Utf8OfPath(file.partial.filename()) +
                    "' cannot be written whole");
   }
   if (file.tags) {
-    switch (WriteMp4Tags(file.partial, file.title, file.songPage)) {
+    switch (TagRecording(file.partial, file.recording)) {
       case TagOutcome::kTagged:
         finished.sha256 = FileSha256(file.partial).value_or("");
         if (finished.sha256.empty()) return Failure("the tagged file cannot be read back");
@@ -56,7 +67,29 @@ FinishedFile FinishFile(const FileToFinish& file) {
   }
   finished.ok = true;
   finished.bytes = *size;
+  finished.seconds = Mp4Seconds(file.target).value_or(-1);
   return finished;
+}
+
+RetaggedFile RetagFile(const std::filesystem::path& path, const RecordingTags& tags) {
+  RetaggedFile retagged;
+  std::filesystem::path copy = path;
+  copy += PathOfUtf8(kRetagExtension);
+  std::error_code error;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return retagged;
+  retagged.outcome = TagRecording(copy, tags);
+  if (retagged.outcome == TagOutcome::kTagged &&
+      !(FlushFileToDisk(copy) && MoveIntoPlace(copy, path))) {
+    retagged.outcome = TagOutcome::kFailed;
+  }
+  if (retagged.outcome != TagOutcome::kTagged) {
+    std::filesystem::remove(copy, error);
+    return retagged;
+  }
+  retagged.sha256 = FileSha256(path).value_or("");
+  retagged.bytes = RegularFileSize(path).value_or(0);
+  return retagged;
 }
 
 }  // namespace singrove::archive

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "catalogue/Counts.h"
+#include "catalogue/IndexExtras.h"
 #include "catalogue/PageData.h"
 #include "catalogue/PageTemplate.h"
 #include "catalogue/Playlists.h"
@@ -55,12 +56,8 @@ void WriteOne(const std::filesystem::path& folder, const std::filesystem::path& 
 }  // namespace
 
 CatalogueResult WriteCatalogue(const CatalogueInput& input) {
-  return WriteCatalogue(input, ReadIndexExtras(input.folder / archive::kIndexFileName));
-}
-
-CatalogueResult WriteCatalogue(const CatalogueInput& input,
-                               const std::map<std::string, IndexExtras>& extras) {
-  const PageData data = GatherPageData(input, extras, ReadCounts(input.folder / kCountsFileName));
+  const PageData data =
+      GatherPageData(input, ExtrasOf(input.entries), ReadCounts(input.folder / kCountsFileName));
   CatalogueResult result;
   WriteOne(input.folder, PathOfUtf8(kPageFileName), PageHtml(PageDataJson(data)), kPageMark,
            result);

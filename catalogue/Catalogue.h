@@ -19,8 +19,8 @@ struct CatalogueInput {
   std::filesystem::path folder{};
   std::string uid{};
   std::string singer{};  // the singer's name; "" when not known (the uid stands in)
-  // The index's entries: archive::ReadIndex(folder / archive::kIndexFileName).entries. Durations,
-  // track numbers and first-saved dates are read from the index file itself.
+  // The index's entries, with their durations, track numbers and first-saved dates:
+  // archive::ReadIndex(folder / archive::kIndexFileName).entries.
   std::vector<archive::IndexEntry> entries{};
   // The share ids in the order the service lists them (newest first), as far as this run read the
   // listing; entries not in it follow by track number, newest first, then in the index's order.

@@ -47,14 +47,6 @@ std::string CountsLine(const std::vector<RecordingCounts>& changed, const std::s
   return line.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// True when the file is empty or its last byte ends a line.
-bool EndsWithLineEnd(const DurableFile& file) {
-  const std::optional<std::uint64_t> size = file.Size();
-  if (size && *size == 0) return true;
-  unsigned char last = 0;
-  return size && file.ReadAt(*size - 1, &last, 1) == 1u && last == '\n';
-}
-
 }  // namespace
 
 std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile) {

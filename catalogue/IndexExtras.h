@@ -5,6 +5,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "archive/ArchiveIndex.h"
 
 namespace singrove::catalogue {
 
@@ -16,8 +19,13 @@ struct IndexExtras {
   std::string firstSaved;               // UTC, ISO 8601; "" when not known
 };
 
+// The extras an entry of the index carries (a duration of -1, unreadable, is none).
+IndexExtras ExtrasOf(const archive::IndexEntry& entry);
+// The extras of each entry, by share id.
+std::map<std::string, IndexExtras> ExtrasOf(const std::vector<archive::IndexEntry>& entries);
+
 // The extras of each share id in an index file: of each key, the value of the latest line that
-// has it. An absent file, and lines that are no JSON object with a share id, give nothing.
+// has it (archive::ReadIndex). An absent file, and lines that are no entry, give nothing.
 std::map<std::string, IndexExtras> ReadIndexExtras(const std::filesystem::path& indexFile);
 
 }  // namespace singrove::catalogue

@@ -48,8 +48,11 @@ longer lists come last, as "gone"; their files stay.
 
 Options:
   --jobs N             at most N song pages and N downloads at once (1 to 8; default 3)
-  --no-tags            keep every file exactly as the service sent it (default: the title and
-                       the song page address are written into each file's tags)
+  --no-tags            keep every file exactly as the service sent it (default: each file's
+                       tags get the title, the singer as artist, album artist and album, the
+                       track number and the song page address)
+  --retag              write the tags anew into the files saved before (each on a copy,
+                       NAME.m4a.retag, renamed over the file)
   --json               one JSON object per line instead: shareId, title, file, status, bytes,
                        and reason for a failure
   --limit-rate BYTES   cap the total download rate (bytes a second; suffixes k and M)
@@ -104,6 +107,7 @@ ArchiveArguments Parse(std::span<const std::string> arguments, std::string* erro
   const CommandOption known[] = {
       Flag("--json", &parsed.json),
       {.name = "--no-tags", .set = [&options] { options.tags = false; }},
+      Flag("--retag", &options.retag),
       Flag("--verify", &options.verify),
       Flag("--accept-listing", &options.acceptListing),
       {.name = "--jobs",
@@ -383,8 +387,8 @@ int RunArchiveCommand(std::span<const std::string> arguments, std::ostream& out,
   }
   if (!error.empty()) {
     err << "singrove: " << ValidUtf8(error) << "\n"
-        << "Usage: singrove archive [--jobs N] [--no-tags] [--json] [--limit-rate BYTES] "
-           "[--verify] [--accept-listing] UID DIR\nTry 'singrove archive --help'.\n";
+        << "Usage: singrove archive [--jobs N] [--no-tags] [--retag] [--json] [--limit-rate "
+           "BYTES] [--verify] [--accept-listing] UID DIR\nTry 'singrove archive --help'.\n";
     return kExitUsage;
   }
   // Ctrl+C stops the run at its next step.

@@ -52,7 +52,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
                                     const ArchivePrinting& printing,
                                     const InterruptWatch& interrupts);
 
-// archive [--jobs N] [--no-tags] [--json] [--limit-rate BYTES] [--verify] UID DIR: keeps a copy of
+// archive [--jobs N] [--no-tags] [--retag] [--json] [--limit-rate BYTES] [--verify] UID DIR: keeps a copy of
 // every recording of the user in DIR. arguments are those after "archive". Results go to out, one
 // line per recording as it ends; failures, listing problems, a summary and (when err is a
 // terminal: errIsTerminal) a live progress display go to err. Returns 0 when every listed recording

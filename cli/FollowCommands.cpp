@@ -40,7 +40,7 @@ user has (however it is spelled) is refused.
 Options:
   --jobs N     at most N song pages and N downloads at once (1 to 8; default 3)
   --no-tags    keep every file exactly as the service sent it
-  --tags       write the title and the song page address into each file's tags (the default)
+  --tags       write each file's tags: title, singer, album, track number, song page (the default)
   -h, --help   show this help
 
 Exit status: 0 done, 1 the list could not be written, 2 a wrong command line, a list that cannot

@@ -27,7 +27,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kHelp =
-    R"(Usage: singrove sync [--json] [--scheduled] [--accept-listing] [UID...]
+    R"(Usage: singrove sync [--json] [--scheduled] [--accept-listing] [--retag] [UID...]
 
 Archives every followed user (or the UIDs named, which must be followed) one after another, in
 the follow list's order, each into its folder with its own settings, as "singrove archive" does.
@@ -45,6 +45,7 @@ Options:
                      gone and status
   --scheduled        record the sync in the run log as started by the schedule
   --accept-listing   mark the recordings no longer listed gone even when a listing looks wrong
+  --retag            write the tags anew into the files saved before (of users with tags)
   -h, --help         show this help
 
 Exit status: 0 every user ok, 1 one failed, was incomplete or suspicious, 2 a wrong command line,
@@ -57,6 +58,7 @@ struct SyncArguments {
   bool json = false;
   bool scheduled = false;
   bool acceptListing = false;
+  bool retag = false;
   bool help = false;
 };
 
@@ -66,6 +68,7 @@ SyncArguments Parse(std::span<const std::string> arguments, std::string* error) 
       Flag("--json", &parsed.json),
       Flag("--scheduled", &parsed.scheduled),
       Flag("--accept-listing", &parsed.acceptListing),
+      Flag("--retag", &parsed.retag),
   };
   *error = WalkOptions(arguments, "sync", known, &parsed.help, [&](const std::string& argument) {
     if (!follow::IsUid(argument)) return "a UID holds only digits and '-', not '" + argument + "'";
@@ -93,7 +96,7 @@ SingerStatus StatusOf(ArchiveReport::End end) {
 }
 
 // Archives one singer and tells what came of it.
-SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
+SingerSync SyncSinger(const follow::FollowedSinger& singer, const SyncArguments& parsed,
                       const std::map<std::string, follow::LastSync>& lastSyncs, std::ostream& err,
                       bool errIsTerminal, const InterruptWatch& interrupts) {
   const ArchiveReport report = ArchiveWithFolderLock(
@@ -101,7 +104,8 @@ SingerSync SyncSinger(const follow::FollowedSinger& singer, bool acceptListing,
        .folder = singer.dir,
        .jobs = singer.jobs,
        .tags = singer.tags,
-       .acceptListing = acceptListing},
+       .retag = parsed.retag,
+       .acceptListing = parsed.acceptListing},
       // Its summary is the sync's line on standard output.
       {.out = nullptr, .err = err, .errIsTerminal = errIsTerminal, .summary = false}, interrupts);
   SingerSync sync = follow::SingerSyncOf(singer, report.profileTitle, report.items,
@@ -159,8 +163,7 @@ int RunSyncCommand(std::span<const std::string> arguments, std::ostream& out, st
   // Ctrl+C or SIGTERM stops the singer's run at its next step and the sync after it.
   const InterruptWatch interrupts;
   for (const follow::FollowedSinger& singer : singers) {
-    synced.push_back(
-        SyncSinger(singer, parsed.acceptListing, lastSyncs, err, errIsTerminal, interrupts));
+    synced.push_back(SyncSinger(singer, parsed, lastSyncs, err, errIsTerminal, interrupts));
     if (interrupts.Interrupted()) synced.back().status = SingerStatus::kInterrupted;
     if (parsed.json) {
       out << follow::SingerObject(synced.back())

@@ -6,7 +6,7 @@
 
 namespace singrove {
 
-// sync [--json] [--scheduled] [--accept-listing] [UID...]: archives every followed singer (or
+// sync [--json] [--scheduled] [--accept-listing] [--retag] [UID...]: archives every followed singer (or
 // those named) one after another, in the follow list's order, each into its folder with its own
 // settings, as archive does; a singer that fails does not stop the others. arguments are those
 // after "sync". out gets per singer a summary line and the files new in this run (or one JSON

@@ -18,15 +18,6 @@ bool Fail(std::string* problem, std::string why) {
   return false;
 }
 
-// True when the file is empty or its last byte is a line end.
-bool EndsWithLineEnd(const DurableFile& file) {
-  const std::optional<std::uint64_t> size = file.Size();
-  if (!size || *size == 0) return true;
-  unsigned char last = 0;
-  const std::optional<std::size_t> got = file.ReadAt(*size - 1, &last, 1);
-  return got && *got == 1 && last == '\n';
-}
-
 // The text under key of an object; "" when it holds none.
 std::string TextOf(const json& object, const char* key) {
   const auto value = object.find(key);

@@ -46,6 +46,15 @@ class DurableFile {
   std::intptr_t handle_ = kNoHandle;
 };
 
+// True when the file is empty or its last byte ends a line: the last line of a file of lines was
+// not torn by a power cut, and the next one may follow at once.
+inline bool EndsWithLineEnd(const DurableFile& file) {
+  const std::optional<std::uint64_t> size = file.Size();
+  if (size && *size == 0) return true;
+  unsigned char last = 0;
+  return size && file.ReadAt(*size - 1, &last, 1) == 1u && last == '\n';
+}
+
 // Flushes the bytes of the file at path to the disk (after another library wrote it).
 bool FlushFileToDisk(const std::filesystem::path& path);
 

@@ -19,16 +19,23 @@ class QuietListener final : public TagLib::DebugListener {
   void printMessage(const TagLib::String&) override {}
 };
 
+void Quiet() {
+  static QuietListener quiet;
+  TagLib::setDebugListener(&quiet);
+}
+
 TagLib::String Utf8(std::string_view text) {
   return TagLib::String(std::string(text), TagLib::String::UTF8);
 }
 
+void SetText(TagLib::MP4::Tag& tag, const char* key, std::string_view text) {
+  if (!text.empty()) tag.setItem(key, TagLib::StringList(Utf8(text)));
+}
+
 }  // namespace
 
-TagOutcome WriteMp4Tags(const std::filesystem::path& path, std::string_view title,
-                        std::string_view comment) {
-  static QuietListener quiet;
-  TagLib::setDebugListener(&quiet);
+TagOutcome WriteMp4Tags(const std::filesystem::path& path, const Mp4TagSet& tags) {
+  Quiet();
   std::error_code error;
   // On Windows TagLib opens a wide name (its FileName from wchar_t), which takes the long form.
   const std::filesystem::path at = SystemPath(path);
@@ -36,9 +43,27 @@ TagOutcome WriteMp4Tags(const std::filesystem::path& path, std::string_view titl
   TagLib::MP4::File file(at.c_str(), false);
   if (!file.isOpen()) return TagOutcome::kFailed;
   if (!file.isValid() || file.tag() == nullptr) return TagOutcome::kNotMp4;
-  file.tag()->setTitle(Utf8(title));
-  file.tag()->setComment(Utf8(comment));
+  TagLib::MP4::Tag& tag = *file.tag();
+  SetText(tag, "\251nam", tags.title);
+  SetText(tag, "\251ART", tags.artist);
+  SetText(tag, "aART", tags.artist);
+  SetText(tag, "\251alb", tags.album);
+  SetText(tag, "\251cmt", tags.comment);
+  if (tags.track && *tags.track > 0 && *tags.track <= 0xFFFF) {
+    tag.setItem("trkn", TagLib::MP4::Item(static_cast<int>(*tags.track), 0));
+  }
   return file.save() ? TagOutcome::kTagged : TagOutcome::kFailed;
+}
+
+std::optional<std::int64_t> Mp4Seconds(const std::filesystem::path& path) {
+  Quiet();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  TagLib::MP4::File file(path.c_str(), true, TagLib::AudioProperties::Accurate);
+  if (!file.isValid() || file.audioProperties() == nullptr) return std::nullopt;
+  const int milliseconds = file.audioProperties()->lengthInMilliseconds();
+  if (milliseconds <= 0) return std::nullopt;
+  return (static_cast<std::int64_t>(milliseconds) + 500) / 1000;
 }
 
 }  // namespace singrove

@@ -272,6 +272,19 @@ TEST_F(ArchiveWindowTest, RetriesAFailedRow) {
   EXPECT_EQ(Summary(), Utf8("完成：已保存 3 首，已存在 0 首，失败 0 首"));
 }
 
+TEST_F(ArchiveWindowTest, SaysWhenTheFolderCatalogueCannotBeWrittenAndKeepsTheSavedFiles) {
+  fixture_.PutUser("10037", Recordings(2));
+  // The counts cannot be appended to a folder of their name.
+  fs::create_directories(fixture_.Dir() / "singrove-counts.jsonl");
+  StartArchive("10037", fixture_.Dir());
+  ASSERT_TRUE(QTest::qWaitFor(Ended, kLongWait));
+  EXPECT_EQ(Summary(),
+            Utf8("完成：已保存 2 首，已存在 0 首，失败 0 首；文件夹的目录页、播放列表或计数"
+                 "没能写好（singrove-counts.jsonl），保存的歌曲不受影响"));
+  EXPECT_TRUE(fs::exists(fixture_.Dir() / "Song 1.m4a"));
+  EXPECT_TRUE(fs::exists(fixture_.Dir() / "Song 2.m4a"));
+}
+
 TEST_F(ArchiveWindowTest, ASecondArchiveIntoTheSameFolderIsRefused) {
   const std::vector<FakeRecording> recordings = Recordings(3, 40000);
   fixture_.PutUser("10037", recordings);

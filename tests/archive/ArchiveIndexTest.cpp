@@ -50,6 +50,51 @@ TEST(ArchiveIndex, WritesEveryFieldAsJsonLines) {
   EXPECT_EQ(IndexLine(entry).find('\n'), std::string::npos);
 }
 
+TEST(ArchiveIndex, DurationTrackAndFirstSavedAreCarriedForwardByLaterLines) {
+  test::TemporaryFolder folder;
+  const auto file = folder.Path() / kIndexFileName;
+  IndexEntry learnt = Entry("s1", EntryStatus::kSaved);
+  learnt.seconds = 61;
+  learnt.track = 4;
+  learnt.firstSaved = "2026-12-01T00:00:00Z";
+  const nlohmann::json json = nlohmann::json::parse(IndexLine(learnt));
+  EXPECT_EQ(json["seconds"], 61);
+  EXPECT_EQ(json["track"], 4);
+  EXPECT_EQ(json["firstSaved"], "2026-12-01T00:00:00Z");
+  IndexEntry older = Entry("s2", EntryStatus::kSaved);
+  older.at = "2026-11-01T00:00:00Z";
+  {
+    IndexWriter writer;
+    ASSERT_TRUE(writer.Open(file));
+    ASSERT_TRUE(writer.Append(Entry("s2", EntryStatus::kFailed)));  // before its file was saved
+    ASSERT_TRUE(writer.Append(older));
+    ASSERT_TRUE(writer.Append(learnt));
+    older.at = "2026-12-02T00:00:00Z";
+    ASSERT_TRUE(writer.Append(older));
+    ASSERT_TRUE(writer.Append(Entry("s1", EntryStatus::kGone)));  // a line without them
+  }
+  // A line of another type for a key leaves the value unknown, not the earlier line's.
+  std::ofstream(file, std::ios::app)
+      << R"({"shareId":"s3","status":"saved","at":"x","seconds":"61","track":[4],"firstSaved":5})"
+      << "\n";
+  const IndexContents contents = ReadIndex(file);
+  ASSERT_EQ(contents.entries.size(), 3u);
+  const IndexEntry& s1 = contents.entries[1];
+  EXPECT_EQ(s1.status, EntryStatus::kGone);
+  EXPECT_EQ(s1.seconds, 61);
+  EXPECT_EQ(s1.track, 4);
+  EXPECT_EQ(s1.firstSaved, "2026-12-01T00:00:00Z");
+  // An older index: the first line that saved the file says when.
+  const IndexEntry& s2 = contents.entries[0];
+  EXPECT_FALSE(s2.seconds);
+  EXPECT_FALSE(s2.track);
+  EXPECT_EQ(s2.firstSaved, "2026-11-01T00:00:00Z");
+  const IndexEntry& s3 = contents.entries[2];
+  EXPECT_FALSE(s3.seconds);
+  EXPECT_FALSE(s3.track);
+  EXPECT_EQ(s3.firstSaved, "x");
+}
+
 TEST(ArchiveIndex, LaterLinesSupersedeAndATornLastLineIsSkipped) {
   test::TemporaryFolder folder;
   const auto file = folder.Path() / kIndexFileName;

@@ -24,7 +24,8 @@ TEST(Mp4Tags, TagAnMp4FileSoThatTagLibReadsTheTitleAndComment) {
   const auto path = folder.Path() / "晚风.m4a";
   const auto tone = demo::ToneAudio();
   WriteBytes(path, {reinterpret_cast<const char*>(tone.data()), tone.size()});
-  ASSERT_EQ(WriteMp4Tags(path, "晚风 \"Live\"", "http://h/play?s=u1w0001"), TagOutcome::kTagged);
+  ASSERT_EQ(WriteMp4Tags(path, {.title = "晚风 \"Live\"", .comment = "http://h/play?s=u1w0001"}),
+            TagOutcome::kTagged);
 
   TagLib::MP4::File file(path.c_str());
   ASSERT_TRUE(file.isValid());
@@ -46,10 +47,11 @@ TEST(Mp4Tags, LeaveAFileThatIsNoMp4ByteForByte) {
   for (const std::string& bytes : cases) {
     const auto path = folder.Path() / "x.m4a";
     WriteBytes(path, bytes);
-    EXPECT_EQ(WriteMp4Tags(path, "t", "c"), TagOutcome::kNotMp4) << bytes;
+    EXPECT_EQ(WriteMp4Tags(path, {.title = "t", .comment = "c"}), TagOutcome::kNotMp4) << bytes;
     EXPECT_EQ(test::ReadFile(path), bytes);
   }
-  EXPECT_EQ(WriteMp4Tags(folder.Path() / "missing.m4a", "t", "c"), TagOutcome::kFailed);
+  EXPECT_EQ(WriteMp4Tags(folder.Path() / "missing.m4a", {.title = "t", .comment = "c"}),
+            TagOutcome::kFailed);
 }
 
 TEST(Sha256, DigestsPiecesAndFilesAlike) {

@@ -1,7 +1,6 @@
 #include "tests/catalogue/CatalogueFixture.h"
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "demo/Audio.h"
 #include "platform/files/FileNames.h"
@@ -27,12 +26,11 @@ catalogue::CatalogueInput MakeArchiveFolder(const std::filesystem::path& folder,
                               .status = recording.status,
                               .reason = recording.reason,
                               .at = "2026-12-12T15:20:00Z",
-                              .validator = ""};
-    nlohmann::json line = nlohmann::json::parse(archive::IndexLine(entry));
-    if (recording.seconds) line["seconds"] = *recording.seconds;
-    if (recording.track) line["track"] = *recording.track;
-    line["firstSaved"] = "2026-12-01T08:00:00Z";
-    index << line.dump() << '\n';
+                              .validator = "",
+                              .seconds = recording.seconds,
+                              .track = recording.track,
+                              .firstSaved = "2026-12-01T08:00:00Z"};
+    index << archive::IndexLine(entry) << '\n';
     if (!recording.file.empty()) {
       std::ofstream audio(folder / PathOfUtf8(recording.file), std::ios::binary);
       audio.write(reinterpret_cast<const char*>(tone.data()),
