@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
-#include "catalogue/IndexExtras.h"
 
 namespace singrove::catalogue {
 
@@ -46,10 +45,5 @@ struct CatalogueResult {
 // a file of the same name that this program did not make is never replaced. Call it while holding
 // the folder's lock, at the end of every run (also a stopped or failed one), after AppendCounts.
 CatalogueResult WriteCatalogue(const CatalogueInput& input);
-
-// WriteCatalogue with the extras of the index already read (ReadIndexExtras of the folder's
-// index), for a caller that read them beside the entries.
-CatalogueResult WriteCatalogue(const CatalogueInput& input,
-                               const std::map<std::string, IndexExtras>& extras);
 
 }  // namespace singrove::catalogue

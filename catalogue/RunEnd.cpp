@@ -1,8 +1,5 @@
 #include "catalogue/RunEnd.h"
 
-#include <future>
-#include <system_error>
-
 #include "catalogue/Counts.h"
 #include "service/SingerName.h"
 #include "text/Gbk.h"
@@ -16,20 +13,6 @@ using archive::ItemState;
 std::string Singer(const RunEnd& end) {
   if (end.profileTitle.empty()) return "";
   return GbkToUtf8(SingerName(Gbk(end.profileTitle), end.uid));
-}
-
-// The index's entries and its extras: two readings of the same file, side by side when a thread
-// can be had.
-std::map<std::string, IndexExtras> ReadIndexBeside(const std::filesystem::path& folder,
-                                                   std::vector<archive::IndexEntry>* entries) {
-  const std::filesystem::path index = folder / archive::kIndexFileName;
-  std::future<std::map<std::string, IndexExtras>> extras;
-  try {
-    extras = std::async(std::launch::async, [&index] { return ReadIndexExtras(index); });
-  } catch (const std::system_error&) {
-  }
-  *entries = archive::ReadIndex(index).entries;
-  return extras.valid() ? extras.get() : ReadIndexExtras(index);
 }
 
 }  // namespace
@@ -48,9 +31,9 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
   if (end.listingWhole) {
     result.countsFailed = AppendCounts(end.folder, counts, now) == CountsAppend::kFailed;
   }
-  const std::map<std::string, IndexExtras> extras = ReadIndexBeside(end.folder, &input.entries);
+  input.entries = archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
   input.archivedAt = now;
-  result.files = WriteCatalogue(input, extras);
+  result.files = WriteCatalogue(input);
   return result;
 }
 
