@@ -11,6 +11,7 @@
 #include "app/FollowScheduler.h"
 #include "app/FollowWindows.h"
 #include "platform/files/AppFolders.h"
+#include "platform/files/LongPaths.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
@@ -161,7 +162,7 @@ void FollowController::OnOpenFolder(const std::string& uid) {
   const follow::FollowedSinger* singer = Find(uid);
   if (singer == nullptr || window_ == nullptr) return;
   std::error_code error;
-  std::filesystem::create_directories(singer->dir, error);
+  std::filesystem::create_directories(SystemPath(singer->dir), error);
   if (error) {
     Say(ArchiveFolderUnopenedText(ArchivePathText(singer->dir)));
     return;

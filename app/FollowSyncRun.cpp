@@ -5,6 +5,7 @@
 
 #include "app/FollowController.h"
 #include "follow/SingerRun.h"
+#include "platform/files/LongPaths.h"
 #include "platform/schedule/Schedule.h"
 #include "platform/toolkit/FollowTexts.h"
 
@@ -43,7 +44,7 @@ void FollowController::StartNext() {
 
 bool FollowController::TakeFolder(const follow::FollowedSinger& singer) {
   std::error_code ignored;
-  std::filesystem::create_directories(singer.dir, ignored);
+  std::filesystem::create_directories(SystemPath(singer.dir), ignored);
   const LockResult taken = TakeFolderLock(folderLock_, singer.dir);
   if (taken.status == LockResult::Status::kTaken) return true;
   follow::SingerSync skipped =

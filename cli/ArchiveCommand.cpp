@@ -18,6 +18,7 @@
 #include "cli/LiveDisplay.h"
 #include "cli/TerminalText.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/LongPaths.h"
 #include "platform/terminal/Interrupts.h"
 #include "service/Addresses.h"
 
@@ -335,9 +336,9 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   // The lock lies in the folder, so the folder comes first; a folder that cannot be made is
   // told by the run's start.
   std::error_code ignored;
-  fs::create_directories(options.folder, ignored);
+  fs::create_directories(SystemPath(options.folder), ignored);
   FileLock lock;
-  if (fs::is_directory(options.folder, ignored)) {
+  if (fs::is_directory(SystemPath(options.folder), ignored)) {
     const LockResult taken = TakeFolderLock(lock, options.folder);
     if (taken.status == LockResult::Status::kHeld) {
       report.end = ArchiveReport::End::kLocked;
