@@ -37,13 +37,13 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
                           .status = entry.status,
                           .reason = entry.reason};
   if (!entry.file.empty()) {
+    // One look at the file: its size is known only for a regular file (a folder or anything
+    // else by that name gives an error).
     std::error_code error;
-    const std::filesystem::path path = folder / PathOfUtf8(entry.file);
-    recording.fileHere = std::filesystem::is_regular_file(SystemPath(path), error);
-    if (recording.fileHere) {
-      const std::uintmax_t size = std::filesystem::file_size(SystemPath(path), error);
-      recording.bytes = error ? entry.bytes : size;
-    }
+    const std::uintmax_t size =
+        std::filesystem::file_size(SystemPath(folder / PathOfUtf8(entry.file)), error);
+    recording.fileHere = !error;
+    if (recording.fileHere) recording.bytes = size;
   }
   if (extras) {
     recording.seconds = extras->seconds;
