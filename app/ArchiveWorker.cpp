@@ -106,7 +106,8 @@ void ArchiveWorker::LeaveCatalogue() {
                                  .uid = uid_,
                                  .profileTitle = listing.profileTitle,
                                  .items = {run_->Items().begin(), run_->Items().end()},
-                                 .listingWhole = listing.finished && listing.problems.empty()});
+                                 .listingWhole = listing.finished && listing.problems.empty(),
+                                 .entries = run_->IndexEntries()});
   std::string failed;
   if (left.countsFailed) failed = std::string(catalogue::kCountsFileName);
   for (const std::string& name : left.files.failed) {

@@ -63,16 +63,19 @@ bool ArchiveFolder::Read(bool wait) {
   if (reader_.joinable()) reader_.join();
   index_ = std::move(contents_.index);
   names_ = std::move(contents_.names);
+  written_ = std::move(contents_.written);
   read_ = true;
   return true;
 }
 
 ArchiveFolder::Contents ArchiveFolder::ReadContents(const fs::path& folder) {
   Contents contents;
-  for (IndexEntry& entry : ReadIndex(folder / kIndexFileName).entries) {
+  std::vector<IndexEntry> entries = ReadIndex(folder / kIndexFileName).entries;
+  for (const IndexEntry& entry : entries) {
     if (!entry.file.empty()) contents.names.Take(entry.file);
-    contents.index.emplace(entry.shareId, std::move(entry));
+    contents.index.emplace(entry.shareId, entry);
   }
+  contents.written = LatestEntries(std::move(entries));
   // Names in the folder that the index does not know stay someone else's; a partial download
   // keeps the name it is the partial of.
   for (std::string& name : NamesInFolder(folder).value_or(std::vector<std::string>())) {
@@ -131,7 +134,12 @@ IndexEntry ArchiveFolder::Record(const ArchiveItem& item, EntryStatus status,
   return entry;
 }
 
-void ArchiveFolder::Remember(const IndexEntry& entry) {
+void ArchiveFolder::Remember(const IndexEntry& entry, bool written) {
+  if (written && read_) {
+    written_.Add(entry);
+  } else {
+    lineLost_ = true;
+  }
   IndexEntry& known = index_[entry.shareId];
   IndexEntry latest = entry;
   CarryForward(known, latest);
@@ -158,6 +166,10 @@ std::vector<IndexEntry> ArchiveFolder::Unlisted(
     }
   }
   return unlisted;
+}
+
+const std::vector<IndexEntry>* ArchiveFolder::Written() const {
+  return read_ && !lineLost_ ? &written_.Entries() : nullptr;
 }
 
 std::size_t ArchiveFolder::KeptCount() const {

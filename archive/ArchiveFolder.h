@@ -50,13 +50,18 @@ class ArchiveFolder {
   // partial file); the folder remembers it as the recording's latest.
   IndexEntry Record(const ArchiveItem& item, EntryStatus status, const std::string& validator);
   // Remembers an entry as the recording's latest (one finished elsewhere), with what the folder
-  // learnt of it meanwhile (CarryForward).
-  void Remember(const IndexEntry& entry);
+  // learnt of it meanwhile (CarryForward); written: its line is in the index file.
+  void Remember(const IndexEntry& entry, bool written);
   // Gives the listed recordings (share ids, newest first) that have no track number the next
   // numbers after the highest the user's recordings have, the older first; later lines carry them.
   void GiveTracks(const std::vector<std::string>& listing);
   // The entries of the run's user that are neither failures nor in listed (by share id).
   std::vector<IndexEntry> Unlisted(const std::map<std::string, std::size_t>& listed) const;
+
+  // The index file's entries as ReadIndex would give them now: those read at the start and then
+  // the lines written since, in order of first line. Null when that is not known: the index was
+  // not read yet, or a line could not be written (part of it may be in the file).
+  const std::vector<IndexEntry>* Written() const;
 
   // The number of the run's user's recordings that the index holds and that are not gone.
   std::size_t KeptCount() const;
@@ -69,6 +74,7 @@ class ArchiveFolder {
   struct Contents {
     std::map<std::string, IndexEntry> index;  // by share id
     FolderNames names;
+    LatestEntries written;
   };
   static Contents ReadContents(const std::filesystem::path& folder);
 
@@ -77,7 +83,9 @@ class ArchiveFolder {
   std::map<std::string, IndexEntry> index_;  // by share id
   IndexWriter writer_;
   FolderNames names_;
-  Contents contents_;  // filled by the reading thread
+  LatestEntries written_;  // what the index file holds
+  bool lineLost_ = false;  // a line may be in the file that written_ does not hold
+  Contents contents_;      // filled by the reading thread
   std::thread reader_;
   std::atomic<bool> contentsReady_{false};
   bool read_ = false;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <unordered_map>
 
 #include "platform/files/LongPaths.h"
 
@@ -167,32 +166,41 @@ std::string_view StatusName(EntryStatus status) {
   return "failed";
 }
 
+LatestEntries::LatestEntries(std::vector<IndexEntry> entries) : entries_(std::move(entries)) {
+  for (std::size_t k = 0; k < entries_.size(); ++k) positions_.emplace(entries_[k].shareId, k);
+}
+
+void LatestEntries::Add(IndexEntry line) {
+  const auto [position, added] = positions_.try_emplace(line.shareId, entries_.size());
+  if (added) {
+    entries_.push_back(std::move(line));
+  } else {
+    CarryForward(entries_[position->second], line);
+    entries_[position->second] = std::move(line);
+  }
+  IndexEntry& latest = entries_[position->second];
+  if (latest.firstSaved.empty() && latest.status == EntryStatus::kSaved) {
+    latest.firstSaved = latest.at;
+  }
+}
+
 IndexContents ReadIndex(const std::filesystem::path& file) {
   IndexContents contents;
   const std::string text = FileText(file);
-  std::unordered_map<std::string, std::size_t> positions;
+  LatestEntries latest;
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line(text.data() + start, end - start);
     start = end + 1;
     if (line.empty()) continue;
     std::optional<IndexEntry> entry = EntryOf(line);
-    if (!entry) {
-      ++contents.unreadLines;
-      continue;
-    }
-    const auto [position, added] = positions.try_emplace(entry->shareId, contents.entries.size());
-    if (added) {
-      contents.entries.push_back(std::move(*entry));
+    if (entry) {
+      latest.Add(std::move(*entry));
     } else {
-      CarryForward(contents.entries[position->second], *entry);
-      contents.entries[position->second] = std::move(*entry);
-    }
-    IndexEntry& latest = contents.entries[position->second];
-    if (latest.firstSaved.empty() && latest.status == EntryStatus::kSaved) {
-      latest.firstSaved = latest.at;
+      ++contents.unreadLines;
     }
   }
+  contents.entries = std::move(latest).Take();
   return contents;
 }
 

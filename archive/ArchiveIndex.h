@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/files/DurableFile.h"
@@ -50,6 +52,25 @@ struct IndexEntry {
 
 // Gives entry the durations, track number and first-saved date of earlier that it lacks.
 void CarryForward(const IndexEntry& earlier, IndexEntry& entry);
+
+// The latest entry of each share id, in order of first line, as the index's lines give them one
+// after another (each with what its earlier lines learnt, CarryForward; a saved recording without a
+// first-saved date has that of its first saved line).
+class LatestEntries {
+ public:
+  LatestEntries() = default;
+  // Starts from entries that are already one a share id, in order of first line (ReadIndex).
+  explicit LatestEntries(std::vector<IndexEntry> entries);
+
+  // Takes the entry of the next line.
+  void Add(IndexEntry line);
+  const std::vector<IndexEntry>& Entries() const { return entries_; }
+  std::vector<IndexEntry> Take() && { return std::move(entries_); }
+
+ private:
+  std::vector<IndexEntry> entries_;
+  std::unordered_map<std::string, std::size_t> positions_;  // in entries_, by share id
+};
 
 // What an index file holds.
 struct IndexContents {

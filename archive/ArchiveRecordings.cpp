@@ -258,7 +258,7 @@ void ArchiveRun::TakeDiskWork() {
 }
 
 void ArchiveRun::TakeDone(const DiskWorkers::Done& done) {
-  folder_.Remember(done.entry);
+  folder_.Remember(done.entry, done.written);
   Recording& recording = recordings_[done.item];
   ArchiveItem& item = recording.item;
   if (done.written) recording.binding = Binding::kBound;

@@ -182,6 +182,9 @@ class ArchiveRun {
   // than half of the user's recordings that the index holds and are not gone, or the profile
   // announced no works while the index holds some (unless the options accept the listing).
   bool Suspicious() const { return suspicious_; }
+  // The folder's index entries as its file holds them now, in order of first line (as ReadIndex
+  // gives them); null when that is not known (the index was not read, or a line failed).
+  const std::vector<IndexEntry>* IndexEntries() const { return folder_.Written(); }
   // The number of connections its session opened so far.
   std::uint64_t ConnectionsOpened() const;
 

@@ -32,6 +32,15 @@ bool OursOrFree(const std::filesystem::path& path, std::string_view mark) {
   return start.find(mark) != std::string::npos;
 }
 
+// True when the file at path holds exactly bytes.
+bool Holds(const std::filesystem::path& path, std::string_view bytes) {
+  std::ifstream stream(SystemPath(path), std::ios::binary);
+  std::string held(bytes.size() + 1, '\0');  // a byte more: a longer file differs
+  stream.read(held.data(), static_cast<std::streamsize>(held.size()));
+  held.resize(static_cast<std::size_t>(stream.gcount()));
+  return held == bytes;
+}
+
 bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes) {
   ReplacementFile file;
   return file.Open(path) &&
@@ -40,12 +49,14 @@ bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 // Writes one file of the catalogue unless a file of that name is not ours; notes what happened.
-void WriteOne(const std::filesystem::path& folder, const std::filesystem::path& name,
+void WriteOne(const CatalogueInput& input, const std::filesystem::path& name,
               std::string_view bytes, std::string_view mark, CatalogueResult& result) {
-  const std::filesystem::path path = folder / name;
+  const std::filesystem::path path = input.folder / name;
   const std::string shownName = Utf8OfPath(name);
   if (!OursOrFree(path, mark)) {
     result.foreign.push_back(shownName);
+  } else if (input.keepUnchanged && Holds(path, bytes)) {
+    result.unchanged.push_back(shownName);
   } else if (WriteReplacing(path, bytes)) {
     result.written.push_back(shownName);
   } else {
@@ -56,17 +67,19 @@ void WriteOne(const std::filesystem::path& folder, const std::filesystem::path& 
 }  // namespace
 
 CatalogueResult WriteCatalogue(const CatalogueInput& input) {
+  const std::map<std::string, CountsSpan> read = input.counts
+                                                     ? std::map<std::string, CountsSpan>()
+                                                     : ReadCounts(input.folder / kCountsFileName);
   const PageData data =
-      GatherPageData(input, ExtrasOf(input.entries), ReadCounts(input.folder / kCountsFileName));
+      GatherPageData(input, ExtrasOf(input.entries), input.counts ? *input.counts : read);
   CatalogueResult result;
-  WriteOne(input.folder, PathOfUtf8(kPageFileName), PageHtml(PageDataJson(data)), kPageMark,
+  WriteOne(input, PathOfUtf8(kPageFileName), PageHtml(PageDataJson(data)), kPageMark, result);
+  WriteOne(input, SingerPlaylistName(input.singer, input.uid), PlaylistText(data), kPlaylistMark,
            result);
-  WriteOne(input.folder, SingerPlaylistName(input.singer, input.uid), PlaylistText(data),
-           kPlaylistMark, result);
   if (!input.savedByRun.empty()) {
     const std::set<std::string> saved(input.savedByRun.begin(), input.savedByRun.end());
-    WriteOne(input.folder, PathOfUtf8(kLatestPlaylistName), PlaylistText(data, &saved),
-             kPlaylistMark, result);
+    WriteOne(input, PathOfUtf8(kLatestPlaylistName), PlaylistText(data, &saved), kPlaylistMark,
+             result);
   }
   return result;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
+#include "catalogue/Counts.h"
 
 namespace singrove::catalogue {
 
@@ -26,12 +29,19 @@ struct CatalogueInput {
   std::vector<std::string> listing{};
   // The share ids this run saved (fetched). Empty: the latest playlist is left as it is.
   std::vector<std::string> savedByRun{};
-  std::string archivedAt{};  // when the run ended, UTC, ISO 8601; "" for now
+  std::string archivedAt{};  // when the folder was last archived, UTC, ISO 8601; "" for now
+  // The counts file's contents (ReadCounts); nothing: read from the folder.
+  std::optional<std::map<std::string, CountsSpan>> counts{};
+  // A file of ours that already holds the bytes it would get is left as it is: not written again,
+  // not flushed, its modification time kept.
+  bool keepUnchanged = false;
 };
 
 // What writing the catalogue did. Names are the files' names in the folder, UTF-8.
 struct CatalogueResult {
   std::vector<std::string> written{};
+  // Files of ours that already held what they would get, left as they are (keepUnchanged).
+  std::vector<std::string> unchanged{};
   // Files of our names that this program did not make: left untouched, not written.
   std::vector<std::string> foreign{};
   // Files that could not be written; each one's previous version, if any, stays whole.

@@ -47,6 +47,12 @@ std::string CountsLine(const std::vector<RecordingCounts>& changed, const std::s
   return line.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// Takes one recording's counts of the next line as its latest (and first, when it has none).
+void Note(std::map<std::string, CountsSpan>& spans, const RecordingCounts& one) {
+  const auto [span, added] = spans.try_emplace(one.shareId, CountsSpan{one, one});
+  if (!added) span->second.latest = one;
+}
+
 }  // namespace
 
 std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile) {
@@ -55,18 +61,20 @@ std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& counts
   for (std::string line; std::getline(stream, line);) {
     const std::optional<std::vector<RecordingCounts>> counts = LineCounts(line);
     if (!counts) continue;
-    for (const RecordingCounts& one : *counts) {
-      const auto [span, added] = spans.try_emplace(one.shareId, CountsSpan{one, one});
-      if (!added) span->second.latest = one;
-    }
+    for (const RecordingCounts& one : *counts) Note(spans, one);
   }
   return spans;
 }
 
 CountsAppend AppendCounts(const std::filesystem::path& folder,
                           const std::vector<RecordingCounts>& listed, const std::string& at) {
-  const std::filesystem::path file = folder / kCountsFileName;
-  const std::map<std::string, CountsSpan> known = ReadCounts(file);
+  std::map<std::string, CountsSpan> known = ReadCounts(folder / kCountsFileName);
+  return AppendCounts(folder, listed, at, known);
+}
+
+CountsAppend AppendCounts(const std::filesystem::path& folder,
+                          const std::vector<RecordingCounts>& listed, const std::string& at,
+                          std::map<std::string, CountsSpan>& known) {
   std::vector<RecordingCounts> changed;
   for (const RecordingCounts& one : listed) {
     const auto found = known.find(one.shareId);
@@ -77,12 +85,14 @@ CountsAppend AppendCounts(const std::filesystem::path& folder,
   }
   if (changed.empty()) return CountsAppend::kNothingChanged;
   DurableFile counts;
-  if (!counts.Open(file)) return CountsAppend::kFailed;
+  if (!counts.Open(folder / kCountsFileName)) return CountsAppend::kFailed;
   // A line torn by a power cut is left on a line of its own; the new line is one write.
   const std::string start = EndsWithLineEnd(counts) ? "" : "\n";
   const bool written = counts.Append(start + CountsLine(changed, at) + "\n") &&
                        counts.FlushToDisk() && counts.Close();
-  return written ? CountsAppend::kAppended : CountsAppend::kFailed;
+  if (!written) return CountsAppend::kFailed;
+  for (const RecordingCounts& one : changed) Note(known, one);
+  return CountsAppend::kAppended;
 }
 
 }  // namespace singrove::catalogue

@@ -39,5 +39,10 @@ enum class CountsAppend { kAppended, kNothingChanged, kFailed };
 // listing. A torn last line left by an earlier run stays on its own line.
 CountsAppend AppendCounts(const std::filesystem::path& folder,
                           const std::vector<RecordingCounts>& listed, const std::string& at);
+// The same, with the file's contents as ReadCounts gave them (known), so that it is not read
+// again; once appended, known holds the new line's counts too.
+CountsAppend AppendCounts(const std::filesystem::path& folder,
+                          const std::vector<RecordingCounts>& listed, const std::string& at,
+                          std::map<std::string, CountsSpan>& known);
 
 }  // namespace singrove::catalogue

@@ -37,13 +37,13 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
                           .status = entry.status,
                           .reason = entry.reason};
   if (!entry.file.empty()) {
+    // One look at the file: its size is known only for a regular file (a folder or anything
+    // else by that name gives an error).
     std::error_code error;
-    const std::filesystem::path path = folder / PathOfUtf8(entry.file);
-    recording.fileHere = std::filesystem::is_regular_file(SystemPath(path), error);
-    if (recording.fileHere) {
-      const std::uintmax_t size = std::filesystem::file_size(SystemPath(path), error);
-      recording.bytes = error ? entry.bytes : size;
-    }
+    const std::uintmax_t size =
+        std::filesystem::file_size(SystemPath(folder / PathOfUtf8(entry.file)), error);
+    recording.fileHere = !error;
+    if (recording.fileHere) recording.bytes = size;
   }
   if (extras) {
     recording.seconds = extras->seconds;
@@ -96,41 +96,40 @@ PageData GatherPageData(const CatalogueInput& input,
 
 std::string PageDataJson(const PageData& data) {
   Json recordings = Json::array();
+  recordings.get_ref<Json::array_t&>().reserve(data.recordings.size());
   for (const PageRecording& recording : data.recordings) {
-    recordings.push_back({
-        {"id", recording.shareId},
-        {"title", recording.title},
-        {"href", recording.fileHere ? recording.href : std::string()},
-        {"seconds", recording.seconds ? Json(*recording.seconds) : Json()},
-        {"plays", recording.plays},
-        {"added", recording.playsAdded},
-        {"comments", recording.comments},
-        {"bytes", recording.bytes},
-        {"firstSaved", recording.firstSaved},
-        {"status", archive::StatusName(recording.status)},
-        {"reason", recording.reason},
-    });
+    // Filled key by key: a list of pairs would be copied once more, value by value.
+    Json& one = recordings.emplace_back(Json::object());
+    one["id"] = recording.shareId;
+    one["title"] = recording.title;
+    one["href"] = recording.fileHere ? recording.href : std::string();
+    one["seconds"] = recording.seconds ? Json(*recording.seconds) : Json();
+    one["plays"] = recording.plays;
+    one["added"] = recording.playsAdded;
+    one["comments"] = recording.comments;
+    one["bytes"] = recording.bytes;
+    one["firstSaved"] = recording.firstSaved;
+    one["status"] = archive::StatusName(recording.status);
+    one["reason"] = recording.reason;
   }
-  const Json json = {
-      {"singer", data.singer},
-      {"uid", data.uid},
-      {"lastArchived", data.lastArchived},
-      {"kept", data.kept},
-      {"totalBytes", data.totalBytes},
-      {"totalSeconds", data.totalSeconds},
-      {"recordings", std::move(recordings)},
-  };
+  Json json = Json::object();
+  json["singer"] = data.singer;
+  json["uid"] = data.uid;
+  json["lastArchived"] = data.lastArchived;
+  json["kept"] = data.kept;
+  json["totalBytes"] = data.totalBytes;
+  json["totalSeconds"] = data.totalSeconds;
+  json["recordings"] = std::move(recordings);
   // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.
   const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // "<" stands only inside strings, where "\u003c" means the same.
   std::string escaped;
   escaped.reserve(text.size());
-  for (const char c : text) {
-    // "<" stands only inside strings, where "\u003c" means the same.
-    if (c == '<') {
-      escaped += "\\u003c";
-    } else {
-      escaped += c;
-    }
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t at = std::min(text.find('<', from), text.size());
+    escaped.append(text, from, at - from);
+    if (at < text.size()) escaped += "\\u003c";
+    from = at + 1;
   }
   return escaped;
 }

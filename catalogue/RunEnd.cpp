@@ -1,5 +1,7 @@
 #include "catalogue/RunEnd.h"
 
+#include <algorithm>
+
 #include "catalogue/Counts.h"
 #include "service/SingerName.h"
 #include "text/Gbk.h"
@@ -15,6 +17,13 @@ std::string Singer(const RunEnd& end) {
   return GbkToUtf8(SingerName(Gbk(end.profileTitle), end.uid));
 }
 
+// When the folder last changed: the latest time of its index's lines, or countsAt when later.
+std::string LastChange(const std::vector<archive::IndexEntry>& entries, std::string countsAt) {
+  std::string latest = std::move(countsAt);
+  for (const archive::IndexEntry& entry : entries) latest = std::max(latest, entry.at);
+  return latest;
+}
+
 }  // namespace
 
 RunCatalogue LeaveCatalogue(const RunEnd& end) {
@@ -28,11 +37,18 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
     if (item.state == ItemState::kSaved) input.savedByRun.push_back(item.shareId);
   }
   const std::string now = archive::UtcNow();
+  std::map<std::string, CountsSpan> known = ReadCounts(end.folder / kCountsFileName);
+  CountsAppend appended = CountsAppend::kNothingChanged;
   if (end.listingWhole) {
-    result.countsFailed = AppendCounts(end.folder, counts, now) == CountsAppend::kFailed;
+    appended = AppendCounts(end.folder, counts, now, known);
+    result.countsFailed = appended == CountsAppend::kFailed;
   }
-  input.entries = archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
-  input.archivedAt = now;
+  // After a failed append the file may hold part of the line: it is read again.
+  if (!result.countsFailed) input.counts = std::move(known);
+  input.entries =
+      end.entries ? *end.entries : archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
+  input.archivedAt = LastChange(input.entries, appended == CountsAppend::kAppended ? now : "");
+  input.keepUnchanged = true;
   result.files = WriteCatalogue(input);
   return result;
 }

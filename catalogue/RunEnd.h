@@ -16,6 +16,9 @@ struct RunEnd {
   std::string profileTitle{};                 // "" when the profile page was not read
   std::vector<archive::ArchiveItem> items{};  // every recording of the run, listed ones first
   bool listingWhole = false;                  // every list page was read
+  // The index's entries as the run left them in its file (ArchiveRun::IndexEntries); null: read
+  // from the folder.
+  const std::vector<archive::IndexEntry>* entries = nullptr;
 };
 
 // What LeaveCatalogue did.
@@ -26,8 +29,10 @@ struct RunCatalogue {
 };
 
 // Leaves in the run's folder what people read and play: the counts of the listed recordings
-// (after a whole listing), then the page and the playlists. Call it at the end of every run,
-// while the folder's lock is still held.
+// (after a whole listing), then the page and the playlists; those that would stay as they are
+// are left untouched. The page's last-archived time is when the folder's index or counts last
+// changed, so that a run that changed nothing leaves the page as it was. Call it at the end of
+// every run, while the folder's lock is still held.
 RunCatalogue LeaveCatalogue(const RunEnd& end);
 
 }  // namespace singrove::catalogue

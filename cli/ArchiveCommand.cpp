@@ -301,7 +301,8 @@ void LeaveCatalogue(const archive::ArchiveRun& run, const std::string& uid,
                                  .uid = uid,
                                  .profileTitle = listing.profileTitle,
                                  .items = report.items,
-                                 .listingWhole = listing.finished && listing.problems.empty()});
+                                 .listingWhole = listing.finished && listing.problems.empty(),
+                                 .entries = run.IndexEntries()});
   const std::string dir = ValidUtf8(Utf8OfPath(folder));
   for (const std::string& name : left.files.foreign) {
     err << "singrove: " << dir << "/" << ValidUtf8(name)

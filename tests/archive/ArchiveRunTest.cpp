@@ -5,6 +5,7 @@
 #include <mp4tag.h>
 
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -16,6 +17,7 @@
 #include "platform/digest/Sha256.h"
 #include "platform/files/FileLock.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/Utf8Path.h"
 
 namespace singrove {
 namespace {
@@ -256,6 +258,51 @@ TEST(ArchiveCommand, LeavesThePagePlaylistsAndCountsButNeverReplacesAForeignPage
   EXPECT_EQ(Lines(ReadFile(fixture.Dir() / "singrove-counts.jsonl")).size(), 1u);
 }
 
+// The page and playlists with their bytes and modification times.
+struct CatalogueFiles {
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+  bool operator==(const CatalogueFiles&) const = default;
+};
+
+CatalogueFiles CatalogueFilesOf(const fs::path& dir, const std::vector<std::string>& names) {
+  CatalogueFiles state;
+  for (const std::string& name : names) {
+    state.files[name] = {ReadFile(dir / test::Utf8Path(name)),
+                         fs::last_write_time(dir / test::Utf8Path(name))};
+  }
+  return state;
+}
+
+TEST(ArchiveCommand, ASecondRunThatChangesNothingLeavesThePageAndPlaylistsUntouched) {
+  ArchiveFixture fixture;
+  auto songs = Songs(4);
+  fixture.PutUser("8", songs);
+  ASSERT_EQ(fixture.Archive("8", {"--no-tags"}).code, 0);
+  const std::vector<std::string> names = {"index.html", "User 8.m3u8", "最新.m3u8"};
+  // Set back in time: a file written again, even within the same second, shows it.
+  for (const std::string& name : names) {
+    const fs::path path = fixture.Dir() / test::Utf8Path(name);
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(24));
+  }
+  const CatalogueFiles before = CatalogueFilesOf(fixture.Dir(), names);
+
+  const test::CliResult again = fixture.Archive("8", {"--no-tags"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_TRUE(CatalogueFilesOf(fixture.Dir(), names) == before);
+
+  // A recording no longer listed moves to the end of the page and of the playlist of all; the
+  // latest stays.
+  fixture.PutUser("8", {songs[0], songs[2], songs[3]});
+  const test::CliResult changed = fixture.Archive("8", {"--no-tags"});
+  EXPECT_EQ(changed.code, 0) << changed.err;
+  const CatalogueFiles after = CatalogueFilesOf(fixture.Dir(), names);
+  for (const std::string name : {"index.html", "User 8.m3u8"}) {
+    EXPECT_NE(after.files.at(name).second, before.files.at(name).second) << name;
+  }
+  EXPECT_NE(after.files.at("index.html").first, before.files.at("index.html").first);
+  EXPECT_EQ(after.files.at("最新.m3u8"), before.files.at("最新.m3u8"));
+}
+
 TEST(ArchiveCommand, AListingNotReadWholeExitsWith1AndStillArchivesWhatItRead) {
   ArchiveFixture fixture;
   const auto songs = Songs(20);
@@ -448,6 +495,47 @@ TEST(ArchiveRun, PausesKeepingPartialDownloadsResumesAndRetriesAFailedItem) {
   EXPECT_EQ(item(1).state, archive::ItemState::kSaved);
   EXPECT_TRUE(run.Complete());
   ExpectArchived(fixture.Dir(), songs);
+}
+
+TEST(ArchiveRun, HoldsItsIndexEntriesAsTheFileReadsBackAfterEveryKindOfEnd) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(5);
+  fixture.PutUser("15", {songs[0], songs[1], songs[2]});
+  ASSERT_EQ(fixture.Archive("15", {"--no-tags"}).code, 0);
+  // A torn last line, a recording gone, one present, one saved, one failing.
+  std::ofstream(fixture.Dir() / archive::kIndexFileName, std::ios::binary | std::ios::app)
+      << "{\"uid\":\"15\",\"shareId\":\"s9\",\"sta";
+  fixture.PutUser("15", {songs[0], songs[1], songs[3], songs[4]});
+  auto missing = std::make_shared<AudioServer>(songs[4].audio);
+  missing->status = 404;
+  fixture.ServeAudio("s5", missing);
+  archive::ArchiveRun run({.uid = "15", .folder = fixture.Dir(), .jobs = 2, .tags = false});
+  std::string error;
+  ASSERT_TRUE(run.Run(&error)) << error;
+  ASSERT_EQ(run.Items().size(), 5u);
+
+  const auto lines = [](const std::vector<archive::IndexEntry>& entries) {
+    std::vector<std::string> all;
+    for (const archive::IndexEntry& entry : entries) all.push_back(archive::IndexLine(entry));
+    return all;
+  };
+  const std::vector<archive::IndexEntry> onDisk =
+      archive::ReadIndex(fixture.Dir() / archive::kIndexFileName).entries;
+  ASSERT_NE(run.IndexEntries(), nullptr);
+  EXPECT_EQ(lines(*run.IndexEntries()), lines(onDisk));
+  ASSERT_EQ(onDisk.size(), 5u);
+  EXPECT_EQ(onDisk[2].status, archive::EntryStatus::kGone);
+  EXPECT_EQ(onDisk[4].status, archive::EntryStatus::kFailed);
+
+  missing->status = 200;
+  std::size_t failed = 0;
+  while (failed < run.Items().size() && run.Items()[failed].shareId != "s5") ++failed;
+  ASSERT_EQ(run.Items().at(failed).state, archive::ItemState::kFailed);
+  run.Retry(failed);
+  while (run.Step(std::chrono::milliseconds(20))) {
+  }
+  EXPECT_EQ(lines(*run.IndexEntries()),
+            lines(archive::ReadIndex(fixture.Dir() / archive::kIndexFileName).entries));
 }
 
 TEST(ArchiveCommand, ALimitedRateStillSavesEverything) {
