@@ -1,7 +1,6 @@
 #include "platform/toolkit/win32/Win32ArchiveWindow.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -21,8 +20,6 @@ namespace singrove {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"SingroveArchiveWindow";
-constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT kTickMilliseconds = 100;
 
 // Places, in pixels of the client area.
 constexpr int kMargin = 9;
@@ -89,8 +86,7 @@ Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, const Archi
 Win32ArchiveWindow::Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEvents* events,
                                        HWND mainWindow, HFONT font,
                                        std::function<void(Win32ArchiveWindow*)> onGone)
-    : mainWindow_(mainWindow),
-      font_(font),
+    : TopLevelWindow(mainWindow, font, POINT{480, 400}),
       events_(events),
       onGone_(std::move(onGone)),
       jobs_(jobs) {}
@@ -98,17 +94,7 @@ Win32ArchiveWindow::Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEve
 Win32ArchiveWindow::~Win32ArchiveWindow() = default;
 
 bool Win32ArchiveWindow::Create(const std::string& uid) {
-  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT frame{0, 0, kWidth, kHeight};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Wide(ArchiveTitleText(uid)).c_str(),
-                            kStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                            nullptr);
-  if (window_ == nullptr) return false;
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC,
-                    reinterpret_cast<LONG_PTR>(&Win32ArchiveWindow::WindowProc));
+  if (!MakeFrame(kWindowClass, Wide(ArchiveTitleText(uid)), kWidth, kHeight)) return false;
 
   constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
@@ -152,24 +138,8 @@ bool Win32ArchiveWindow::Create(const std::string& uid) {
   SetOverall({});
   SetPhase(ArchivePhase::kReady);
   UpdateRetry();
-  RECT client;
-  GetClientRect(window_, &client);
-  Layout(client.right, client.bottom);
-  SetTimer(window_, kTickTimer, kTickMilliseconds, nullptr);
-  ShowWindow(window_, SW_SHOW);
-  UpdateWindow(window_);
+  ShowFrame();
   return true;
-}
-
-HWND Win32ArchiveWindow::MakeControl(Part id, const wchar_t* className, const std::wstring& text,
-                                     DWORD style, DWORD extended) {
-  HWND made = CreateWindowExW(extended, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0,
-                              0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              GetModuleHandleW(nullptr), nullptr);
-  if (made != nullptr && font_ != nullptr) {
-    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
-  return made;
 }
 
 void Win32ArchiveWindow::NameControls() {
@@ -344,9 +314,7 @@ void Win32ArchiveWindow::SetSummary(const std::string& summary) {
 }
 
 bool Win32ArchiveWindow::Ask(const std::string& question) {
-  const std::wstring title = TextOf(window_);
-  return MessageBoxW(window_, Wide(question).c_str(), title.c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  return AskYesNo(Wide(question));
 }
 
 void Win32ArchiveWindow::SetChoices(const ArchiveChoices& choices) {
@@ -363,24 +331,15 @@ void Win32ArchiveWindow::SetFollowed(bool followed) {
 }
 
 void Win32ArchiveWindow::OpenPage(const std::string& page) {
-  ShellExecuteW(window_, L"open", Wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenWithSystem(Wide(page));
 }
 
 void Win32ArchiveWindow::Raise() {
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
-  ShowWindow(window_, SW_SHOW);
-  SetForegroundWindow(window_);
+  BringForward();
 }
 
 void Win32ArchiveWindow::Close() {
-  forced_ = true;
-  DestroyWindow(window_);  // the object is gone once this returns
-}
-
-bool Win32ArchiveWindow::HandleDialogMessage(MSG* message) {
-  if (window_ == nullptr || message->hwnd == nullptr) return false;
-  if (message->hwnd != window_ && !IsChild(window_, message->hwnd)) return false;
-  return IsDialogMessageW(window_, message) != FALSE;
+  DestroyFrame();  // the object is gone once this returns
 }
 
 int Win32ArchiveWindow::RowAtLine(int line) const {
@@ -444,7 +403,7 @@ void Win32ArchiveWindow::ChooseFolder() {
 
 void Win32ArchiveWindow::OpenFolder() {
   const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
-  if (shown) ShellExecuteW(window_, L"open", shown->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (shown) OpenWithSystem(shown->wstring());
 }
 
 void Win32ArchiveWindow::RetrySelected() {
@@ -497,11 +456,11 @@ void Win32ArchiveWindow::OnCommand(int id, int code) {
   }
 }
 
-LRESULT Win32ArchiveWindow::OnNotify(const NMHDR* header) {
+LRESULT Win32ArchiveWindow::OnNotify(NMHDR* header) {
   if (header->idFrom != kTable) return 0;
   switch (header->code) {
     case LVN_GETDISPINFOW: {
-      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(header))->item;
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
       const int row = RowAtLine(item.iItem);
       if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) break;
       if (row < 0) {
@@ -524,64 +483,28 @@ LRESULT Win32ArchiveWindow::OnNotify(const NMHDR* header) {
       SortBy(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
       break;
     case NM_CUSTOMDRAW:
-      return DrawTableCell(table_, reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(header)));
+      return DrawTableCell(table_, reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     default:
       break;
   }
   return 0;
 }
 
-void Win32ArchiveWindow::OnClose() {
-  // Once the main window is closed the program ends, and the run stops without a question.
-  const bool ending =
-      mainWindow_ == nullptr || !IsWindow(mainWindow_) || !IsWindowVisible(mainWindow_);
-  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) return;
-  DestroyWindow(window_);
+void Win32ArchiveWindow::OnTick() {
+  if (events_ != nullptr) events_->OnTick();
 }
 
-LRESULT CALLBACK Win32ArchiveWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                                LPARAM lParam) {
-  auto* self = reinterpret_cast<Win32ArchiveWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return self->HandleMessage(message, wParam, lParam);
+bool Win32ArchiveWindow::MayClose() {
+  // Closing stops the run: the program may ask first.
+  return events_ == nullptr || events_->OnCloseRequested();
 }
 
-LRESULT Win32ArchiveWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return 0;
-    case WM_NOTIFY:
-      return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
-    case WM_TIMER:
-      if (wParam == kTickTimer && events_ != nullptr) events_->OnTick();
-      return 0;
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      return 0;
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      limits->ptMinTrackSize = POINT{480, 400};
-      return 0;
-    }
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    case WM_DESTROY:
-      KillTimer(window_, kTickTimer);
-      if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
-      return 0;
-    case WM_NCDESTROY: {
-      HWND window = std::exchange(window_, nullptr);
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      if (onGone_) onGone_(this);
-      delete this;
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(window_, message, wParam, lParam);
+void Win32ArchiveWindow::OnDestroyed() {
+  if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+}
+
+void Win32ArchiveWindow::OnGone() {
+  if (onGone_) onGone_(this);
 }
 
 }  // namespace singrove

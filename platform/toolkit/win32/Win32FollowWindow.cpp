@@ -1,7 +1,6 @@
 #include "platform/toolkit/win32/Win32FollowWindow.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -23,8 +22,6 @@ using win32::WideText;
 using win32::WindowTextOf;
 
 constexpr wchar_t kWindowClass[] = L"SingroveFollowWindow";
-constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT kTickMilliseconds = 100;
 
 // Places, in pixels of the client area.
 constexpr int kMargin = 9;
@@ -159,22 +156,14 @@ Win32FollowWindow* Win32FollowWindow::Open(FollowWindowEvents* events, HWND main
 
 Win32FollowWindow::Win32FollowWindow(FollowWindowEvents* events, HWND mainWindow, HFONT font,
                                      std::function<void(Win32FollowWindow*)> onGone)
-    : mainWindow_(mainWindow), font_(font), events_(events), onGone_(std::move(onGone)) {}
+    : TopLevelWindow(mainWindow, font, POINT{620, 300}),
+      events_(events),
+      onGone_(std::move(onGone)) {}
 
 Win32FollowWindow::~Win32FollowWindow() = default;
 
 bool Win32FollowWindow::Create() {
-  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT frame{0, 0, kWidth, kHeight};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, WideText(kFollowWords.title).c_str(),
-                            kStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                            nullptr);
-  if (window_ == nullptr) return false;
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC,
-                    reinterpret_cast<LONG_PTR>(&Win32FollowWindow::WindowProc));
+  if (!MakeFrame(kWindowClass, WideText(kFollowWords.title), kWidth, kHeight)) return false;
 
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
   MakeTable();
@@ -194,24 +183,8 @@ bool Win32FollowWindow::Create() {
 
   SetSchedule({});
   SetPhase(FollowPhase::kIdle);
-  RECT client;
-  GetClientRect(window_, &client);
-  Layout(client.right, client.bottom);
-  SetTimer(window_, kTickTimer, kTickMilliseconds, nullptr);
-  ShowWindow(window_, SW_SHOW);
-  UpdateWindow(window_);
+  ShowFrame();
   return true;
-}
-
-HWND Win32FollowWindow::MakeControl(Part id, const wchar_t* className, const std::wstring& text,
-                                    DWORD style, DWORD extended) {
-  HWND made = CreateWindowExW(extended, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0,
-                              0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              GetModuleHandleW(nullptr), nullptr);
-  if (made != nullptr && font_ != nullptr) {
-    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
-  return made;
 }
 
 void Win32FollowWindow::NameControls() {
@@ -357,9 +330,7 @@ void Win32FollowWindow::SetSummary(const std::string& summary) {
 }
 
 bool Win32FollowWindow::Ask(const std::string& question) {
-  const std::wstring title = WindowTextOf(window_);
-  return MessageBoxW(window_, WideText(question).c_str(), title.c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  return AskYesNo(WideText(question));
 }
 
 std::optional<std::string> Win32FollowWindow::AskText(const std::string& question,
@@ -378,24 +349,15 @@ std::optional<std::string> Win32FollowWindow::ChooseFolder(const std::string& pr
 }
 
 void Win32FollowWindow::OpenPath(const std::string& path) {
-  ShellExecuteW(window_, L"open", WideText(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenWithSystem(WideText(path));
 }
 
 void Win32FollowWindow::Raise() {
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
-  ShowWindow(window_, SW_SHOW);
-  SetForegroundWindow(window_);
+  BringForward();
 }
 
 void Win32FollowWindow::Close() {
-  forced_ = true;
-  DestroyWindow(window_);  // the object is gone once this returns
-}
-
-bool Win32FollowWindow::HandleDialogMessage(MSG* message) {
-  if (window_ == nullptr || message->hwnd == nullptr) return false;
-  if (message->hwnd != window_ && !IsChild(window_, message->hwnd)) return false;
-  return IsDialogMessageW(window_, message) != FALSE;
+  DestroyFrame();  // the object is gone once this returns
 }
 
 std::string Win32FollowWindow::UidAtLine(int line) const {
@@ -580,57 +542,21 @@ LRESULT Win32FollowWindow::OnNotify(NMHDR* header) {
   return 0;
 }
 
-void Win32FollowWindow::OnClose() {
-  // Once the main window is closed the program ends, and the sync stops without a question.
-  const bool ending =
-      mainWindow_ == nullptr || !IsWindow(mainWindow_) || !IsWindowVisible(mainWindow_);
-  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) return;
-  DestroyWindow(window_);
+void Win32FollowWindow::OnTick() {
+  if (events_ != nullptr) events_->OnTick();
 }
 
-LRESULT CALLBACK Win32FollowWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-  auto* self = reinterpret_cast<Win32FollowWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return self->HandleMessage(message, wParam, lParam);
+bool Win32FollowWindow::MayClose() {
+  // Closing stops the sync that runs: the program may ask first.
+  return events_ == nullptr || events_->OnCloseRequested();
 }
 
-LRESULT Win32FollowWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return 0;
-    case WM_NOTIFY:
-      return OnNotify(reinterpret_cast<NMHDR*>(lParam));
-    case WM_TIMER:
-      if (wParam == kTickTimer && events_ != nullptr) events_->OnTick();
-      return 0;
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      return 0;
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      limits->ptMinTrackSize = POINT{620, 300};
-      return 0;
-    }
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    case WM_DESTROY:
-      KillTimer(window_, kTickTimer);
-      if (FollowWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
-      return 0;
-    case WM_NCDESTROY: {
-      HWND window = std::exchange(window_, nullptr);
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      if (onGone_) onGone_(this);
-      delete this;
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(window_, message, wParam, lParam);
+void Win32FollowWindow::OnDestroyed() {
+  if (FollowWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+}
+
+void Win32FollowWindow::OnGone() {
+  if (onGone_) onGone_(this);
 }
 
 }  // namespace singrove
