@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/toolkit/win32/Win32Text.h"
@@ -42,6 +43,14 @@ HWND TopLevelWindow::MakeControl(int id, const wchar_t* className, const std::ws
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
   return made;
+}
+
+void TopLevelWindow::Place(int id, int x, int y, int width, int height) const {
+  MoveWindow(GetDlgItem(window_, id), x, y, std::max(width, 0), std::max(height, 0), FALSE);
+}
+
+void TopLevelWindow::Enable(int id, bool enabled) const {
+  EnableWindow(GetDlgItem(window_, id), enabled ? TRUE : FALSE);
 }
 
 void TopLevelWindow::ShowFrame() {

@@ -4,7 +4,9 @@
 // The common controls' header stands on the types of windows.h.
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace singrove {
 
@@ -34,6 +36,10 @@ class TopLevelWindow {
   // Makes the child control id with the controls' font; null when the system cannot.
   HWND MakeControl(int id, const wchar_t* className, const std::wstring& text, DWORD style,
                    DWORD extended = 0);
+  // Moves and sizes the control id (in pixels of the client area; negative sizes are none).
+  void Place(int id, int x, int y, int width, int height) const;
+  // Lets the user use the control id or not.
+  void Enable(int id, bool enabled) const;
   // Lays the controls out, starts the ticks and shows the window.
   void ShowFrame();
   // Brings the window to the front, restored if minimized.
@@ -44,6 +50,11 @@ class TopLevelWindow {
   bool AskYesNo(const std::wstring& question) const;
   // Opens a folder, a file or a page with the program the system has for it.
   void OpenWithSystem(const std::wstring& target) const;
+
+  // The spacing of every window's layout, in pixels of the client area.
+  static constexpr int kMargin = 9;
+  static constexpr int kGap = 6;
+  static constexpr int kLineHeight = 23;
 
   virtual void Layout(int width, int height) = 0;
   virtual void OnCommand(int id, int code) = 0;
@@ -68,6 +79,34 @@ class TopLevelWindow {
   HWND mainWindow_ = nullptr;
   POINT smallest_{};
   bool forced_ = false;
+};
+
+// A top-level window that tells events (with OnTick, OnCloseRequested and OnClosed) of its ticks,
+// asks it before the user closes it and tells it the window closed, then tells onGone the window
+// Self is gone. Self derives from it.
+template <class Self, class Events>
+class TopLevelWindowOf : public TopLevelWindow {
+ protected:
+  TopLevelWindowOf(Events* events, HWND mainWindow, HFONT font, POINT smallest,
+                   std::function<void(Self*)> onGone)
+      : TopLevelWindow(mainWindow, font, smallest), events_(events), onGone_(std::move(onGone)) {}
+
+  void OnTick() override {
+    if (events_ != nullptr) events_->OnTick();
+  }
+  bool MayClose() override { return events_ == nullptr || events_->OnCloseRequested(); }
+  void OnDestroyed() override {
+    if (Events* events = std::exchange(events_, nullptr)) events->OnClosed();
+  }
+  void OnGone() override {
+    if (onGone_) onGone_(static_cast<Self*>(this));
+  }
+
+  // Null once the window is destroyed.
+  Events* events_ = nullptr;
+
+ private:
+  std::function<void(Self*)> onGone_;
 };
 
 }  // namespace singrove

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <utility>
 
 #include "platform/files/MusicFolder.h"
@@ -13,6 +12,7 @@
 #include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/FlatProgressBar.h"
 #include "platform/toolkit/win32/FolderDialog.h"
+#include "platform/toolkit/win32/ReportList.h"
 #include "platform/toolkit/win32/Win32Text.h"
 #include "platform/toolkit/win32/WindowClass.h"
 
@@ -21,10 +21,7 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"SingroveArchiveWindow";
 
-// Places, in pixels of the client area.
-constexpr int kMargin = 9;
-constexpr int kGap = 6;
-constexpr int kLineHeight = 23;
+// The client area's size, in pixels.
 constexpr int kWidth = 640;
 constexpr int kHeight = 520;
 
@@ -86,10 +83,7 @@ Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, const Archi
 Win32ArchiveWindow::Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEvents* events,
                                        HWND mainWindow, HFONT font,
                                        std::function<void(Win32ArchiveWindow*)> onGone)
-    : TopLevelWindow(mainWindow, font, POINT{480, 400}),
-      events_(events),
-      onGone_(std::move(onGone)),
-      jobs_(jobs) {}
+    : TopLevelWindowOf(events, mainWindow, font, POINT{480, 400}, std::move(onGone)), jobs_(jobs) {}
 
 Win32ArchiveWindow::~Win32ArchiveWindow() = default;
 
@@ -170,81 +164,62 @@ void Win32ArchiveWindow::MakeTable() {
                                     LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   for (int index = 0; index < kArchiveColumnCount; ++index) {
     const ArchiveColumnLook& column = kArchiveColumns[static_cast<std::size_t>(index)];
-    std::wstring text = Wide(column.header);
-    LVCOLUMNW settings{};
-    settings.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM | LVCF_FMT;
-    // The first column is always on the left.
-    settings.fmt = index > 0 && column.number ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    settings.cx = column.width;
-    settings.pszText = text.data();
-    settings.iSubItem = index;
-    ListView_InsertColumn(table, index, &settings);
+    AddReportColumn(table, index, Wide(column.header), column.width, column.number);
   }
 }
 
 void Win32ArchiveWindow::Layout(int width, int height) {
-  const auto place = [this](Part id, int x, int y, int w, int h) {
-    MoveWindow(GetDlgItem(window_, id), x, y, std::max(w, 0), std::max(h, 0), FALSE);
-  };
   const int inner = width - 2 * kMargin;
   const int followWidth = 150;
   int y = kMargin;
-  place(kHeading, kMargin, y, inner - followWidth - kGap, kLineHeight);
-  place(kFollow, width - kMargin - followWidth, y, followWidth, kLineHeight);
+  Place(kHeading, kMargin, y, inner - followWidth - kGap, kLineHeight);
+  Place(kFollow, width - kMargin - followWidth, y, followWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int labelWidth = 72;
   const int chooseWidth = 72;
   const int openWidth = 90;
-  place(kFolderLabel, kMargin, y, labelWidth, kLineHeight);
-  place(kFolder, kMargin + labelWidth, y,
+  Place(kFolderLabel, kMargin, y, labelWidth, kLineHeight);
+  Place(kFolder, kMargin + labelWidth, y,
         inner - labelWidth - chooseWidth - 2 * openWidth - 3 * kGap, kLineHeight);
-  place(kChooseFolder, width - kMargin - 2 * openWidth - 2 * kGap - chooseWidth, y, chooseWidth,
+  Place(kChooseFolder, width - kMargin - 2 * openWidth - 2 * kGap - chooseWidth, y, chooseWidth,
         kLineHeight);
-  place(kOpenFolder, width - kMargin - 2 * openWidth - kGap, y, openWidth, kLineHeight);
-  place(kOpenPage, width - kMargin - openWidth, y, openWidth, kLineHeight);
+  Place(kOpenFolder, width - kMargin - 2 * openWidth - kGap, y, openWidth, kLineHeight);
+  Place(kOpenPage, width - kMargin - openWidth, y, openWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int jobsWidth = 48;
   const int spinWidth = 18;
   const int filterWidth = 150;
-  place(kJobsLabel, kMargin, y, labelWidth, kLineHeight);
-  place(kJobs, kMargin + labelWidth, y, jobsWidth - spinWidth, kLineHeight);
-  place(kJobsSpin, kMargin + labelWidth + jobsWidth - spinWidth, y, spinWidth, kLineHeight);
-  place(kTags, kMargin + labelWidth + jobsWidth + 12, y, 210, kLineHeight);
-  place(kFilterLabel, width - kMargin - filterWidth - labelWidth, y, labelWidth, kLineHeight);
-  place(kFilter, width - kMargin - filterWidth, y, filterWidth, kLineHeight);
+  Place(kJobsLabel, kMargin, y, labelWidth, kLineHeight);
+  Place(kJobs, kMargin + labelWidth, y, jobsWidth - spinWidth, kLineHeight);
+  Place(kJobsSpin, kMargin + labelWidth + jobsWidth - spinWidth, y, spinWidth, kLineHeight);
+  Place(kTags, kMargin + labelWidth + jobsWidth + 12, y, 210, kLineHeight);
+  Place(kFilterLabel, width - kMargin - filterWidth - labelWidth, y, labelWidth, kLineHeight);
+  Place(kFilter, width - kMargin - filterWidth, y, filterWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int summaryHeight = 36;
   const int barHeight = 18;
   const int below = barHeight + kLineHeight + kLineHeight + summaryHeight + 4 * kGap + kMargin;
   const int tableHeight = std::max(height - y - below, 60);
-  place(kTable, kMargin, y, inner, tableHeight);
+  Place(kTable, kMargin, y, inner, tableHeight);
   y += tableHeight + kGap;
-  place(kOverallBar, kMargin, y, inner, barHeight);
+  Place(kOverallBar, kMargin, y, inner, barHeight);
   y += barHeight + kGap;
-  place(kOverallText, kMargin, y, inner, kLineHeight);
+  Place(kOverallText, kMargin, y, inner, kLineHeight);
   y += kLineHeight + kGap;
   const int buttonWidth = 75;
   int x = kMargin;
   for (Part button : {kStart, kPause, kResume, kStop}) {
-    place(button, x, y, buttonWidth, kLineHeight);
+    Place(button, x, y, buttonWidth, kLineHeight);
     x += buttonWidth + kGap;
   }
-  place(kRetry, width - kMargin - 90, y, 90, kLineHeight);
+  Place(kRetry, width - kMargin - 90, y, 90, kLineHeight);
   y += kLineHeight + kGap;
-  place(kSummary, kMargin, y, inner, summaryHeight);
+  Place(kSummary, kMargin, y, inner, summaryHeight);
 
-  // The title takes what the other columns leave.
-  HWND table = GetDlgItem(window_, kTable);
-  RECT inside;
-  GetClientRect(table, &inside);
-  int others = 0;
-  for (int column = kArchiveComments; column < kArchiveColumnCount; ++column) {
-    others += ListView_GetColumnWidth(table, column);
-  }
-  ListView_SetColumnWidth(table, kArchiveTitle, std::max<int>(inside.right - others, 120));
+  StretchColumn(GetDlgItem(window_, kTable), kArchiveTitle, kArchiveColumnCount);
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -297,15 +272,12 @@ void Win32ArchiveWindow::SetOverall(const ArchiveOverall& overall) {
 void Win32ArchiveWindow::SetPhase(ArchivePhase phase) {
   phase_ = phase;
   const ArchiveControlStates states = ArchiveControlsIn(phase);
-  const auto enable = [this](Part id, bool enabled) {
-    EnableWindow(GetDlgItem(window_, id), enabled ? TRUE : FALSE);
-  };
-  enable(kStart, states.start);
-  enable(kPause, states.pause);
-  enable(kResume, states.resume);
-  enable(kStop, states.stop);
+  Enable(kStart, states.start);
+  Enable(kPause, states.pause);
+  Enable(kResume, states.resume);
+  Enable(kStop, states.stop);
   for (Part setting : {kFolder, kChooseFolder, kJobs, kJobsSpin, kTags}) {
-    enable(setting, states.settings);
+    Enable(setting, states.settings);
   }
 }
 
@@ -366,15 +338,7 @@ void Win32ArchiveWindow::ShowLines() {
 
 void Win32ArchiveWindow::SortBy(int column) {
   table_.SortBy(column);
-  HWND header = ListView_GetHeader(GetDlgItem(window_, kTable));
-  for (int index = 0; index < kArchiveColumnCount; ++index) {
-    HDITEMW item{};
-    item.mask = HDI_FORMAT;
-    Header_GetItem(header, index, &item);
-    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (index == column) item.fmt |= table_.Ascending() ? HDF_SORTUP : HDF_SORTDOWN;
-    Header_SetItem(header, index, &item);
-  }
+  ShowSortArrow(GetDlgItem(window_, kTable), kArchiveColumnCount, column, table_.Ascending());
   ShowLines();
 }
 
@@ -462,17 +426,10 @@ LRESULT Win32ArchiveWindow::OnNotify(NMHDR* header) {
     case LVN_GETDISPINFOW: {
       LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
       const int row = RowAtLine(item.iItem);
-      if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) break;
-      if (row < 0) {
-        item.pszText[0] = L'\0';
-        break;
-      }
-      const std::wstring text =
-          Wide(ArchiveCellText(table_.Row(static_cast<std::size_t>(row)), item.iSubItem));
-      const std::size_t room = static_cast<std::size_t>(item.cchTextMax) - 1;
-      const std::size_t size = std::min(text.size(), room);
-      std::wmemcpy(item.pszText, text.data(), size);
-      item.pszText[size] = L'\0';
+      if (!AsksForCellText(item)) break;
+      GiveCellText(item, row < 0 ? std::wstring()
+                                 : Wide(ArchiveCellText(table_.Row(static_cast<std::size_t>(row)),
+                                                        item.iSubItem)));
       break;
     }
     case LVN_ITEMCHANGED:
@@ -488,23 +445,6 @@ LRESULT Win32ArchiveWindow::OnNotify(NMHDR* header) {
       break;
   }
   return 0;
-}
-
-void Win32ArchiveWindow::OnTick() {
-  if (events_ != nullptr) events_->OnTick();
-}
-
-bool Win32ArchiveWindow::MayClose() {
-  // Closing stops the run: the program may ask first.
-  return events_ == nullptr || events_->OnCloseRequested();
-}
-
-void Win32ArchiveWindow::OnDestroyed() {
-  if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
-}
-
-void Win32ArchiveWindow::OnGone() {
-  if (onGone_) onGone_(this);
 }
 
 }  // namespace singrove

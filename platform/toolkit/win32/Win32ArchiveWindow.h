@@ -22,7 +22,8 @@ namespace singrove {
 // folder's buttons one that opens its index page. It handles its own events through the thread's
 // message loop; closing it asks the program first, unless the main window is gone. It deletes
 // itself once its window is destroyed.
-class Win32ArchiveWindow final : public ArchiveWindow, public TopLevelWindow {
+class Win32ArchiveWindow final : public ArchiveWindow,
+                                 public TopLevelWindowOf<Win32ArchiveWindow, ArchiveWindowEvents> {
  public:
   // The controls' ids, in the order they are made (a label comes before the box it names).
   enum Part : int {
@@ -96,10 +97,6 @@ class Win32ArchiveWindow final : public ArchiveWindow, public TopLevelWindow {
   void Layout(int width, int height) override;
   void OnCommand(int id, int code) override;
   LRESULT OnNotify(NMHDR* header) override;
-  void OnTick() override;
-  bool MayClose() override;
-  void OnDestroyed() override;
-  void OnGone() override;
   // The folder, jobs and tags as the settings show them now.
   ArchiveChoices Choices() const;
   void Start();
@@ -113,8 +110,6 @@ class Win32ArchiveWindow final : public ArchiveWindow, public TopLevelWindow {
   void ShowLines();
   void SortBy(int column);
 
-  ArchiveWindowEvents* events_ = nullptr;
-  std::function<void(Win32ArchiveWindow*)> onGone_;
   ArchivePhase phase_ = ArchivePhase::kReady;
   ArchiveJobs jobs_;
   ArchiveTable table_;

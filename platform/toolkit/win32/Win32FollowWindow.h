@@ -22,7 +22,8 @@ namespace singrove {
 // that says when it runs, and the summary line. A double press or Enter on a row opens it. It
 // handles its own events through the thread's message loop; closing it asks the program first,
 // unless the main window is gone. It deletes itself once its window is destroyed.
-class Win32FollowWindow final : public FollowWindow, public TopLevelWindow {
+class Win32FollowWindow final : public FollowWindow,
+                                public TopLevelWindowOf<Win32FollowWindow, FollowWindowEvents> {
  public:
   // The controls' ids, in the order they are made (a label comes before the box it names).
   enum Part : int {
@@ -83,10 +84,6 @@ class Win32FollowWindow final : public FollowWindow, public TopLevelWindow {
   void Layout(int width, int height) override;
   void OnCommand(int id, int code) override;
   LRESULT OnNotify(NMHDR* header) override;
-  void OnTick() override;
-  bool MayClose() override;
-  void OnDestroyed() override;
-  void OnGone() override;
   LRESULT DrawTable(NMLVCUSTOMDRAW* draw) const;
   void FillCell(NMLVDISPINFOW* request) const;
   void ScheduleChanged();
@@ -98,8 +95,6 @@ class Win32FollowWindow final : public FollowWindow, public TopLevelWindow {
   void SortBy(int column);
   void UpdateButtons();
 
-  FollowWindowEvents* events_ = nullptr;
-  std::function<void(Win32FollowWindow*)> onGone_;
   bool quiet_ = false;  // the schedule's controls change without telling the program
   FollowPhase phase_ = FollowPhase::kIdle;
   std::vector<FollowRow> rows_;
