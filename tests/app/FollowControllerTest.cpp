@@ -33,6 +33,7 @@
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestHome.h"
 
@@ -43,32 +44,6 @@ namespace fs = std::filesystem;
 using test::FakeRecording;
 
 constexpr auto kLongWait = std::chrono::seconds(60);  // a bound on a wait, never a measure
-
-// A scheduler that keeps the schedule in memory, or refuses with a reason.
-class FakeScheduler final : public FollowScheduler {
- public:
-  schedule::InstallResult Install(const schedule::Schedule& wanted) override {
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    if (refusal) {
-      result.status = schedule::InstallResult::Status::kNoScheduler;
-      result.detail = *refusal;
-    } else {
-      installed = wanted;
-    }
-    return result;
-  }
-  schedule::InstallResult Remove() override {
-    installed.reset();
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    return result;
-  }
-  std::optional<schedule::Schedule> Installed() override { return installed; }
-
-  std::optional<schedule::Schedule> installed;
-  std::optional<std::string> refusal;
-};
 
 // count recordings of one singer: titles "<prefix> 1" ..., share ids "<prefix>1" ...
 std::vector<FakeRecording> SongsOf(const std::string& prefix, int count) {
@@ -145,7 +120,7 @@ class FollowControllerTest : public ::testing::Test {
 #endif
   test::ArchiveFixture fixture_;
   std::map<std::string, std::vector<FakeRecording>> songs_;
-  FakeScheduler scheduler_;
+  test::FakeFollowScheduler scheduler_;
   HeadlessToolkit toolkit_;  // after the fixture: its windows close first
 };
 
@@ -369,6 +344,7 @@ TEST_F(FollowControllerTest, TheScheduleCheckBoxInstallsAndRemovesTheDailySchedu
   EXPECT_FALSE(window->Schedule().daily);
   EXPECT_TRUE(window->Schedule().nextRun.empty());
 
+  scheduler_.refusedAs = schedule::InstallResult::Status::kNoScheduler;
   scheduler_.refusal = "no systemd user manager";
   ASSERT_TRUE(window->SetDaily(true, 3, 0));
   EXPECT_FALSE(scheduler_.installed.has_value());

@@ -37,6 +37,7 @@
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/qt/QtToolkit.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/ScopedVariable.h"
 
 namespace singrove {
@@ -62,31 +63,6 @@ void WhenDialogShown(const QString& name, std::function<void(QDialog*)> answer) 
   });
   poll->start(10);
 }
-
-class FakeScheduler final : public FollowScheduler {
- public:
-  schedule::InstallResult Install(const schedule::Schedule& wanted) override {
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    if (refusal) {
-      result.status = schedule::InstallResult::Status::kFailed;
-      result.detail = *refusal;
-    } else {
-      installed = wanted;
-    }
-    return result;
-  }
-  schedule::InstallResult Remove() override {
-    installed.reset();
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    return result;
-  }
-  std::optional<schedule::Schedule> Installed() override { return installed; }
-
-  std::optional<schedule::Schedule> installed;
-  std::optional<std::string> refusal;
-};
 
 class FollowWindowTest : public ::testing::Test {
  protected:
@@ -153,7 +129,7 @@ class FollowWindowTest : public ::testing::Test {
   test::ScopedVariable home_{"HOME", Utf8OfPath(fixture_.folder.Path())};
   test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(fixture_.folder.Path() / "config")};
   test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(fixture_.folder.Path() / "state")};
-  FakeScheduler scheduler_;
+  test::FakeFollowScheduler scheduler_;
   QtToolkit qt_;
 };
 

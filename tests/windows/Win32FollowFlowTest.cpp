@@ -27,6 +27,7 @@
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/windows/Win32Controls.h"
 #include "tests/windows/Win32Dialogs.h"
@@ -41,31 +42,6 @@ using test::QuestionAnswerer;
 using test::TextOf;
 using test::Wide;
 using Part = Win32FollowWindow::Part;
-
-class FakeScheduler final : public FollowScheduler {
- public:
-  schedule::InstallResult Install(const schedule::Schedule& wanted) override {
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    if (refusal) {
-      result.status = schedule::InstallResult::Status::kFailed;
-      result.detail = *refusal;
-    } else {
-      installed = wanted;
-    }
-    return result;
-  }
-  schedule::InstallResult Remove() override {
-    installed.reset();
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    return result;
-  }
-  std::optional<schedule::Schedule> Installed() override { return installed; }
-
-  std::optional<schedule::Schedule> installed;
-  std::optional<std::string> refusal;
-};
 
 class Win32FollowFlow : public ::testing::Test {
  protected:
@@ -143,7 +119,7 @@ class Win32FollowFlow : public ::testing::Test {
   test::ArchiveFixture fixture_;
   test::ScopedVariable config_{"APPDATA", Utf8OfPath(fixture_.folder.Path() / "config")};
   test::ScopedVariable state_{"LOCALAPPDATA", Utf8OfPath(fixture_.folder.Path() / "state")};
-  FakeScheduler scheduler_;
+  test::FakeFollowScheduler scheduler_;
   Win32Toolkit toolkit_;
 };
 
