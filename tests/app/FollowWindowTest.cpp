@@ -36,6 +36,7 @@
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/qt/QtToolkit.h"
+#include "tests/app/ShownWindows.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/ScopedVariable.h"
@@ -88,16 +89,10 @@ class FollowWindowTest : public ::testing::Test {
     ASSERT_EQ(follow::Follow(ConfigurationFolder(), {.uid = uid, .dir = Dir(uid)}).status,
               follow::ChangeResult::Status::kDone);
   }
-  static QWidget* FollowWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "followWindow" && widget->isVisible()) return widget;
-    }
-    return nullptr;
-  }
+  static QWidget* FollowWindow() { return test::ShownWindow("followWindow"); }
   template <typename T>
   static T* Part(const char* name) {
-    QWidget* window = FollowWindow();
-    return window == nullptr ? nullptr : window->findChild<T*>(QString::fromLatin1(name));
+    return test::PartOf<T>("followWindow", name);
   }
   // Presses "关注…" in the main window; the follow window, or null.
   QWidget* OpenFollow() {

@@ -83,21 +83,10 @@ class Win32FollowFlow : public ::testing::Test {
     return GetDlgItem(toolkit_.OpenedFollowWindow()->Window(), part);
   }
   HWND Table() const { return Control(Part::kTable); }
-  void Click(Part part) { SendMessageW(Control(part), BM_CLICK, 0, 0); }
+  void Click(Part part) { test::Press(Control(part)); }
   bool Enabled(Part part) const { return IsWindowEnabled(Control(part)) != FALSE; }
-  bool Checked(Part part) const {
-    return SendMessageW(Control(part), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  }
-  std::wstring Cell(int line, int column) const {
-    wchar_t text[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 512;
-    SendMessageW(Table(), LVM_GETITEMTEXTW, static_cast<WPARAM>(line),
-                 reinterpret_cast<LPARAM>(&item));
-    return text;
-  }
+  bool Checked(Part part) const { return test::IsChecked(Control(part)); }
+  std::wstring Cell(int line, int column) const { return test::CellOf(Table(), line, column); }
   int Lines() const { return ListView_GetItemCount(Table()); }
   int LineOf(const std::string& uid) const {
     for (int line = 0; line < Lines(); ++line) {
