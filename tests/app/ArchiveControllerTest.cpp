@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,12 +16,12 @@
 #include "app/ArchiveController.h"
 #include "app/ArchivePresenter.h"
 #include "app/ArchiveWindows.h"
-#include "platform/files/FileLock.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FolderHeldElsewhere.h"
 
 namespace singrove {
 namespace {
@@ -187,31 +181,15 @@ TEST_F(ArchiveControllerTest, RefusesAStartWithoutAFolderOrIntoAFolderInUse) {
 TEST_F(ArchiveControllerTest, RefusesAFolderThatAnotherProgramHoldsAndStartsOnceItIsGone) {
   fixture_.PutUser("10039", test::Songs(2));
   fs::create_directories(fixture_.Dir());
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    FileLock lock;
-    const char byte =
-        TakeFolderLock(lock, fixture_.Dir()).status == LockResult::Status::kTaken ? 'y' : 'n';
-    if (::write(ready[1], &byte, 1) != 1 || byte != 'y') ::_exit(1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(byte, 'y');
+  test::FolderHeldElsewhere holder;
+  ASSERT_TRUE(holder.Hold(fixture_.Dir()));
 
   HeadlessArchiveWindow* window = Start("10039", fixture_.Dir());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Summary(), "这个文件夹正在被其他程序使用，不能同时开始");
   EXPECT_EQ(window->Phase(), ArchivePhase::kReady);
 
-  ::kill(holder, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(holder.Kill());
   ASSERT_TRUE(window->Start());
   ASSERT_TRUE(TickUntil(*window, [&] { return window->Phase() == ArchivePhase::kEnded; }));
   EXPECT_TRUE(AllRowsSay(*window, "已保存")) << window->Summary();

@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -34,6 +28,7 @@
 #include "platform/toolkit/headless/HeadlessToolkit.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
+#include "tests/support/FolderHeldElsewhere.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestHome.h"
 
@@ -246,27 +241,11 @@ TEST_F(FollowControllerTest, AFolderHeldElsewhereIsSkippedSayingByWhomAndTheOthe
 
 #ifndef _WIN32
   // Another program's lock.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    FileLock lock;
-    const char byte =
-        TakeFolderLock(lock, Dir("41")).status == LockResult::Status::kTaken ? 'y' : 'n';
-    if (::write(ready[1], &byte, 1) != 1 || byte != 'y') ::_exit(1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(byte, 'y');
+  test::FolderHeldElsewhere holder;
+  ASSERT_TRUE(holder.Hold(Dir("41")));
   ASSERT_TRUE(Synced(*window, {"41"}));
   EXPECT_EQ(FollowStateText(*window->Row("41")), "正在被其他程序使用");
-  ::kill(holder, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(holder.Kill());
 #endif
 
   ASSERT_TRUE(Synced(*window, {"41"}));
