@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/ArchiveController.h"
@@ -20,6 +19,7 @@
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
+#include "tests/app/TickUntil.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FolderHeldElsewhere.h"
 
@@ -28,8 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeRecording;
-
-constexpr auto kLongWait = std::chrono::seconds(60);  // a bound on a wait, never a measure
+using test::TickUntil;
 
 // What the status column says of row.
 std::string Status(const HeadlessArchiveWindow& window, std::size_t row) {
@@ -58,16 +57,6 @@ class ArchiveControllerTest : public ::testing::Test {
     if (window == nullptr) return nullptr;
     window->SetFolder(ArchivePathText(dir));
     return window->Start() ? window : nullptr;
-  }
-  // Lets the window's timer fire until done holds; false when it never does.
-  static bool TickUntil(HeadlessArchiveWindow& window, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + kLongWait;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      window.Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
   static bool Ended(HeadlessArchiveWindow& window) {
     return TickUntil(window, [&window] { return window.Phase() == ArchivePhase::kEnded; });

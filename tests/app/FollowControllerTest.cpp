@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ArchiveController.h"
@@ -26,6 +25,8 @@
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
+#include "tests/app/FollowedSingers.h"
+#include "tests/app/TickUntil.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/FolderHeldElsewhere.h"
@@ -37,8 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeRecording;
-
-constexpr auto kLongWait = std::chrono::seconds(60);  // a bound on a wait, never a measure
+using test::TickUntil;
 
 // count recordings of one singer: titles "<prefix> 1" ..., share ids "<prefix>1" ...
 std::vector<FakeRecording> SongsOf(const std::string& prefix, int count) {
@@ -63,27 +63,16 @@ class FollowControllerTest : public ::testing::Test {
     UseToolkit(nullptr);
   }
 
-  fs::path Dir(const std::string& uid) const { return fixture_.folder.Path() / ("singer " + uid); }
+  fs::path Dir(const std::string& uid) const { return test::SingerFolder(fixture_, uid); }
   // Follows uid into Dir(uid) with count recordings "<prefix> k" on the service.
   void Follow(const std::string& uid, const std::string& prefix, int count) {
     songs_[uid] = SongsOf(prefix, count);
-    fixture_.PutUser(uid, songs_[uid]);
-    ASSERT_EQ(follow::Follow(ConfigurationFolder(), {.uid = uid, .dir = Dir(uid)}).status,
-              follow::ChangeResult::Status::kDone);
+    test::FollowSinger(fixture_, uid, songs_[uid]);
   }
   // Opens the follow window as "关注…" does.
   HeadlessFollowWindow* Open() {
     if (!OpenFollowWindow()) return nullptr;
     return toolkit_.FollowWindows().back().get();
-  }
-  static bool TickUntil(HeadlessFollowWindow& window, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + kLongWait;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      window.Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
   // Presses "立即同步" for uids (all when empty) and ticks until the sync ended.
   static bool Synced(HeadlessFollowWindow& window, const std::vector<std::string>& uids = {}) {

@@ -36,6 +36,7 @@
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/qt/QtToolkit.h"
+#include "tests/app/FollowedSingers.h"
 #include "tests/app/ShownWindows.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
@@ -83,11 +84,9 @@ class FollowWindowTest : public ::testing::Test {
     UseFollowScheduler(nullptr);
   }
 
-  fs::path Dir(const std::string& uid) const { return fixture_.folder.Path() / ("singer " + uid); }
+  fs::path Dir(const std::string& uid) const { return test::SingerFolder(fixture_, uid); }
   void Follow(const std::string& uid, int count) {
-    fixture_.PutUser(uid, test::Songs(count));
-    ASSERT_EQ(follow::Follow(ConfigurationFolder(), {.uid = uid, .dir = Dir(uid)}).status,
-              follow::ChangeResult::Status::kDone);
+    test::FollowSinger(fixture_, uid, test::Songs(count));
   }
   static QWidget* FollowWindow() { return test::ShownWindow("followWindow"); }
   template <typename T>

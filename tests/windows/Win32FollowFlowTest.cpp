@@ -26,6 +26,7 @@
 #include "platform/files/FileNames.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
+#include "tests/app/FollowedSingers.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/ScopedVariable.h"
@@ -58,11 +59,9 @@ class Win32FollowFlow : public ::testing::Test {
     UseFollowScheduler(nullptr);
   }
 
-  fs::path Dir(const std::string& uid) const { return fixture_.folder.Path() / ("singer " + uid); }
+  fs::path Dir(const std::string& uid) const { return test::SingerFolder(fixture_, uid); }
   void Follow(const std::string& uid, int count) {
-    fixture_.PutUser(uid, test::Songs(count));
-    ASSERT_EQ(follow::Follow(ConfigurationFolder(), {.uid = uid, .dir = Dir(uid)}).status,
-              follow::ChangeResult::Status::kDone);
+    test::FollowSinger(fixture_, uid, test::Songs(count));
   }
   // Handles the window's events until done holds; false when it did not within a bound that a
   // working program never reaches.
