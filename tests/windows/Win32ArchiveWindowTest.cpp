@@ -540,15 +540,7 @@ TEST_F(Win32ArchiveWindowTest, ScreenReadersReadTheNamesOfTheQtWindowsControls) 
 TEST_F(Win32ArchiveWindowTest, TheTableSortsByAColumnAndFiltersByTitleKeepingRowsApart) {
   window_->AddRows({Row("Blue", 5, 10), Row("apple", 1, 30), Row("小歌", 9, 20),
                     Row("blueberry", 3, 40, ArchiveRowStatus::kFailed)});
-  const auto click = [&](int column) {
-    NMLISTVIEW notice{};
-    notice.hdr.hwndFrom = Table();
-    notice.hdr.idFrom = Part::kTable;
-    notice.hdr.code = LVN_COLUMNCLICK;
-    notice.iItem = -1;
-    notice.iSubItem = column;
-    SendMessageW(window_->Window(), WM_NOTIFY, Part::kTable, reinterpret_cast<LPARAM>(&notice));
-  };
+  const auto click = [&](int column) { test::ClickColumnHeader(Table(), column); };
   click(Win32ArchiveWindow::kPlaysColumn);
   EXPECT_EQ(Column(2), (std::vector<std::wstring>{L"10", L"20", L"30", L"40"}));
   click(Win32ArchiveWindow::kPlaysColumn);

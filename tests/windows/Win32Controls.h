@@ -59,4 +59,15 @@ inline std::vector<std::wstring> ColumnOf(HWND table, int column) {
   return cells;
 }
 
+// Tells the window of the report list view table that its column's header was clicked.
+inline void ClickColumnHeader(HWND table, int column) {
+  NMLISTVIEW notice{};
+  notice.hdr.hwndFrom = table;
+  notice.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(table));
+  notice.hdr.code = LVN_COLUMNCLICK;
+  notice.iItem = -1;
+  notice.iSubItem = column;
+  SendMessageW(GetParent(table), WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+}
+
 }  // namespace singrove::test

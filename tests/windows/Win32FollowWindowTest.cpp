@@ -101,15 +101,7 @@ class Win32FollowWindowTest : public ::testing::Test {
     ListView_SetItemState(Table(), -1, 0, LVIS_SELECTED);
     for (int line : lines) ListView_SetItemState(Table(), line, LVIS_SELECTED, LVIS_SELECTED);
   }
-  void SortBy(int column) {
-    NMLISTVIEW notice{};
-    notice.hdr.hwndFrom = Table();
-    notice.hdr.idFrom = Part::kTable;
-    notice.hdr.code = LVN_COLUMNCLICK;
-    notice.iItem = -1;
-    notice.iSubItem = column;
-    SendMessageW(window_->Window(), WM_NOTIFY, Part::kTable, reinterpret_cast<LPARAM>(&notice));
-  }
+  void SortBy(int column) { test::ClickColumnHeader(Table(), column); }
   void Pump() {
     for (int round = 0; round < 5; ++round) toolkit_.DelayWithEvents(20);
   }
