@@ -69,7 +69,9 @@ singrove_library(toolkit_headless
 
 singrove_library(toolkit_win32
   SOURCES toolkit/win32/Win32Toolkit.cpp toolkit/win32/Win32ArchiveWindow.cpp
-          toolkit/win32/WindowClass.cpp toolkit/win32/FlatProgressBar.cpp
+          toolkit/win32/WindowClass.cpp toolkit/win32/TopLevelWindow.cpp
+          toolkit/win32/ReportList.cpp
+          toolkit/win32/FlatProgressBar.cpp
           toolkit/win32/Win32FollowWindow.cpp toolkit/win32/FolderDialog.cpp
           toolkit/win32/TextDialog.cpp toolkit/win32/AccessibleName.cpp
   DEPS singrove::toolkit singrove::codepage singrove::files comctl32 comdlg32 gdi32 user32

@@ -4,38 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/ArchiveController.h"
 #include "app/ArchivePresenter.h"
 #include "app/ArchiveWindows.h"
-#include "platform/files/FileLock.h"
 #include "platform/files/MusicFolder.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/ArchiveTexts.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
+#include "tests/app/TickUntil.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FolderHeldElsewhere.h"
 
 namespace singrove {
 namespace {
 
 namespace fs = std::filesystem;
 using test::FakeRecording;
-
-constexpr auto kLongWait = std::chrono::seconds(60);  // a bound on a wait, never a measure
+using test::TickUntil;
 
 // What the status column says of row.
 std::string Status(const HeadlessArchiveWindow& window, std::size_t row) {
@@ -64,16 +57,6 @@ class ArchiveControllerTest : public ::testing::Test {
     if (window == nullptr) return nullptr;
     window->SetFolder(ArchivePathText(dir));
     return window->Start() ? window : nullptr;
-  }
-  // Lets the window's timer fire until done holds; false when it never does.
-  static bool TickUntil(HeadlessArchiveWindow& window, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + kLongWait;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      window.Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
   static bool Ended(HeadlessArchiveWindow& window) {
     return TickUntil(window, [&window] { return window.Phase() == ArchivePhase::kEnded; });
@@ -187,31 +170,15 @@ TEST_F(ArchiveControllerTest, RefusesAStartWithoutAFolderOrIntoAFolderInUse) {
 TEST_F(ArchiveControllerTest, RefusesAFolderThatAnotherProgramHoldsAndStartsOnceItIsGone) {
   fixture_.PutUser("10039", test::Songs(2));
   fs::create_directories(fixture_.Dir());
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    FileLock lock;
-    const char byte =
-        TakeFolderLock(lock, fixture_.Dir()).status == LockResult::Status::kTaken ? 'y' : 'n';
-    if (::write(ready[1], &byte, 1) != 1 || byte != 'y') ::_exit(1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(byte, 'y');
+  test::FolderHeldElsewhere holder;
+  ASSERT_TRUE(holder.Hold(fixture_.Dir()));
 
   HeadlessArchiveWindow* window = Start("10039", fixture_.Dir());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Summary(), "这个文件夹正在被其他程序使用，不能同时开始");
   EXPECT_EQ(window->Phase(), ArchivePhase::kReady);
 
-  ::kill(holder, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(holder.Kill());
   ASSERT_TRUE(window->Start());
   ASSERT_TRUE(TickUntil(*window, [&] { return window->Phase() == ArchivePhase::kEnded; }));
   EXPECT_TRUE(AllRowsSay(*window, "已保存")) << window->Summary();

@@ -24,6 +24,7 @@
 #include "app/ProgramStart.h"
 #include "platform/toolkit/qt/QtToolkit.h"
 #include "tests/app/ModalAnswer.h"
+#include "tests/app/ShownWindows.h"
 #include "tests/archive/ArchiveFixture.h"
 
 namespace singrove {
@@ -73,16 +74,10 @@ class ArchiveWindowTest : public ::testing::Test {
   T* Main(const char* name) const {
     return qt_.Window()->findChild<T*>(Utf8(name));
   }
-  static QWidget* ArchiveWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "archiveWindow" && widget->isVisible()) return widget;
-    }
-    return nullptr;
-  }
+  static QWidget* ArchiveWindow() { return test::ShownWindow("archiveWindow"); }
   template <typename T>
   static T* Part(const char* name) {
-    QWidget* window = ArchiveWindow();
-    return window == nullptr ? nullptr : window->findChild<T*>(QString::fromLatin1(name));
+    return test::PartOf<T>("archiveWindow", name);
   }
   static QAbstractItemModel* Table() { return Part<QTableView>("table")->model(); }
   static QString Status(int row) { return Table()->index(row, kStatus).data().toString(); }

@@ -4,18 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/ArchiveController.h"
@@ -32,7 +25,11 @@
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/headless/HeadlessToolkit.h"
+#include "tests/app/FollowedSingers.h"
+#include "tests/app/TickUntil.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FakeFollowScheduler.h"
+#include "tests/support/FolderHeldElsewhere.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestHome.h"
 
@@ -41,34 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeRecording;
-
-constexpr auto kLongWait = std::chrono::seconds(60);  // a bound on a wait, never a measure
-
-// A scheduler that keeps the schedule in memory, or refuses with a reason.
-class FakeScheduler final : public FollowScheduler {
- public:
-  schedule::InstallResult Install(const schedule::Schedule& wanted) override {
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    if (refusal) {
-      result.status = schedule::InstallResult::Status::kNoScheduler;
-      result.detail = *refusal;
-    } else {
-      installed = wanted;
-    }
-    return result;
-  }
-  schedule::InstallResult Remove() override {
-    installed.reset();
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    return result;
-  }
-  std::optional<schedule::Schedule> Installed() override { return installed; }
-
-  std::optional<schedule::Schedule> installed;
-  std::optional<std::string> refusal;
-};
+using test::TickUntil;
 
 // count recordings of one singer: titles "<prefix> 1" ..., share ids "<prefix>1" ...
 std::vector<FakeRecording> SongsOf(const std::string& prefix, int count) {
@@ -93,27 +63,16 @@ class FollowControllerTest : public ::testing::Test {
     UseToolkit(nullptr);
   }
 
-  fs::path Dir(const std::string& uid) const { return fixture_.folder.Path() / ("singer " + uid); }
+  fs::path Dir(const std::string& uid) const { return test::SingerFolder(fixture_, uid); }
   // Follows uid into Dir(uid) with count recordings "<prefix> k" on the service.
   void Follow(const std::string& uid, const std::string& prefix, int count) {
     songs_[uid] = SongsOf(prefix, count);
-    fixture_.PutUser(uid, songs_[uid]);
-    ASSERT_EQ(follow::Follow(ConfigurationFolder(), {.uid = uid, .dir = Dir(uid)}).status,
-              follow::ChangeResult::Status::kDone);
+    test::FollowSinger(fixture_, uid, songs_[uid]);
   }
   // Opens the follow window as "关注…" does.
   HeadlessFollowWindow* Open() {
     if (!OpenFollowWindow()) return nullptr;
     return toolkit_.FollowWindows().back().get();
-  }
-  static bool TickUntil(HeadlessFollowWindow& window, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + kLongWait;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      window.Tick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
   // Presses "立即同步" for uids (all when empty) and ticks until the sync ended.
   static bool Synced(HeadlessFollowWindow& window, const std::vector<std::string>& uids = {}) {
@@ -145,7 +104,7 @@ class FollowControllerTest : public ::testing::Test {
 #endif
   test::ArchiveFixture fixture_;
   std::map<std::string, std::vector<FakeRecording>> songs_;
-  FakeScheduler scheduler_;
+  test::FakeFollowScheduler scheduler_;
   HeadlessToolkit toolkit_;  // after the fixture: its windows close first
 };
 
@@ -271,27 +230,11 @@ TEST_F(FollowControllerTest, AFolderHeldElsewhereIsSkippedSayingByWhomAndTheOthe
 
 #ifndef _WIN32
   // Another program's lock.
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    FileLock lock;
-    const char byte =
-        TakeFolderLock(lock, Dir("41")).status == LockResult::Status::kTaken ? 'y' : 'n';
-    if (::write(ready[1], &byte, 1) != 1 || byte != 'y') ::_exit(1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ASSERT_EQ(byte, 'y');
+  test::FolderHeldElsewhere holder;
+  ASSERT_TRUE(holder.Hold(Dir("41")));
   ASSERT_TRUE(Synced(*window, {"41"}));
   EXPECT_EQ(FollowStateText(*window->Row("41")), "正在被其他程序使用");
-  ::kill(holder, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  ASSERT_TRUE(holder.Kill());
 #endif
 
   ASSERT_TRUE(Synced(*window, {"41"}));
@@ -369,6 +312,7 @@ TEST_F(FollowControllerTest, TheScheduleCheckBoxInstallsAndRemovesTheDailySchedu
   EXPECT_FALSE(window->Schedule().daily);
   EXPECT_TRUE(window->Schedule().nextRun.empty());
 
+  scheduler_.refusedAs = schedule::InstallResult::Status::kNoScheduler;
   scheduler_.refusal = "no systemd user manager";
   ASSERT_TRUE(window->SetDaily(true, 3, 0));
   EXPECT_FALSE(scheduler_.installed.has_value());

@@ -36,7 +36,10 @@
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/qt/QtToolkit.h"
+#include "tests/app/FollowedSingers.h"
+#include "tests/app/ShownWindows.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/ScopedVariable.h"
 
 namespace singrove {
@@ -63,31 +66,6 @@ void WhenDialogShown(const QString& name, std::function<void(QDialog*)> answer) 
   poll->start(10);
 }
 
-class FakeScheduler final : public FollowScheduler {
- public:
-  schedule::InstallResult Install(const schedule::Schedule& wanted) override {
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    if (refusal) {
-      result.status = schedule::InstallResult::Status::kFailed;
-      result.detail = *refusal;
-    } else {
-      installed = wanted;
-    }
-    return result;
-  }
-  schedule::InstallResult Remove() override {
-    installed.reset();
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    return result;
-  }
-  std::optional<schedule::Schedule> Installed() override { return installed; }
-
-  std::optional<schedule::Schedule> installed;
-  std::optional<std::string> refusal;
-};
-
 class FollowWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,22 +84,14 @@ class FollowWindowTest : public ::testing::Test {
     UseFollowScheduler(nullptr);
   }
 
-  fs::path Dir(const std::string& uid) const { return fixture_.folder.Path() / ("singer " + uid); }
+  fs::path Dir(const std::string& uid) const { return test::SingerFolder(fixture_, uid); }
   void Follow(const std::string& uid, int count) {
-    fixture_.PutUser(uid, test::Songs(count));
-    ASSERT_EQ(follow::Follow(ConfigurationFolder(), {.uid = uid, .dir = Dir(uid)}).status,
-              follow::ChangeResult::Status::kDone);
+    test::FollowSinger(fixture_, uid, test::Songs(count));
   }
-  static QWidget* FollowWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (widget->objectName() == "followWindow" && widget->isVisible()) return widget;
-    }
-    return nullptr;
-  }
+  static QWidget* FollowWindow() { return test::ShownWindow("followWindow"); }
   template <typename T>
   static T* Part(const char* name) {
-    QWidget* window = FollowWindow();
-    return window == nullptr ? nullptr : window->findChild<T*>(QString::fromLatin1(name));
+    return test::PartOf<T>("followWindow", name);
   }
   // Presses "关注…" in the main window; the follow window, or null.
   QWidget* OpenFollow() {
@@ -153,7 +123,7 @@ class FollowWindowTest : public ::testing::Test {
   test::ScopedVariable home_{"HOME", Utf8OfPath(fixture_.folder.Path())};
   test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(fixture_.folder.Path() / "config")};
   test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(fixture_.folder.Path() / "state")};
-  FakeScheduler scheduler_;
+  test::FakeFollowScheduler scheduler_;
   QtToolkit qt_;
 };
 

@@ -12,17 +12,13 @@
 #include "platform/files/FolderListing.h"
 #include "platform/files/LongPaths.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/Repeated.h"
 
 namespace singrove {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Repeated(const std::string& piece, int times) {
-  std::string text;
-  for (int k = 0; k < times; ++k) text += piece;
-  return text;
-}
+using test::Repeated;
 
 // The names in a folder, in UTF-8, sorted (std::filesystem's listing stops at 260 characters on
 // Windows).

@@ -13,17 +13,13 @@
 #include "platform/files/FileNames.h"
 #include "platform/files/FolderListing.h"
 #include "platform/files/LongPaths.h"
+#include "tests/support/Repeated.h"
 
 namespace singrove {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Repeated(const std::string& piece, int times) {
-  std::string text;
-  for (int k = 0; k < times; ++k) text += piece;
-  return text;
-}
+using test::Repeated;
 
 struct Case {
   const char* name;

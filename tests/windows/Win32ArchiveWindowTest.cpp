@@ -95,27 +95,12 @@ class Win32ArchiveWindowTest : public ::testing::Test {
 
   HWND Control(Part part) const { return GetDlgItem(window_->Window(), part); }
   HWND Table() const { return Control(Part::kTable); }
-  void Click(Part part) { SendMessageW(Control(part), BM_CLICK, 0, 0); }
+  void Click(Part part) { test::Press(Control(part)); }
   bool Enabled(Part part) const { return IsWindowEnabled(Control(part)) != FALSE; }
 
   // The text the table shows at line, column (the list view asks the window for it).
-  std::wstring Cell(int line, int column) const {
-    wchar_t text[256] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    SendMessageW(Table(), LVM_GETITEMTEXTW, static_cast<WPARAM>(line),
-                 reinterpret_cast<LPARAM>(&item));
-    return text;
-  }
-  std::vector<std::wstring> Column(int column) const {
-    std::vector<std::wstring> cells;
-    for (int line = 0; line < ListView_GetItemCount(Table()); ++line) {
-      cells.push_back(Cell(line, column));
-    }
-    return cells;
-  }
+  std::wstring Cell(int line, int column) const { return test::CellOf(Table(), line, column); }
+  std::vector<std::wstring> Column(int column) const { return test::ColumnOf(Table(), column); }
   void Select(int line) {
     ListView_SetItemState(Table(), line, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
@@ -555,15 +540,7 @@ TEST_F(Win32ArchiveWindowTest, ScreenReadersReadTheNamesOfTheQtWindowsControls) 
 TEST_F(Win32ArchiveWindowTest, TheTableSortsByAColumnAndFiltersByTitleKeepingRowsApart) {
   window_->AddRows({Row("Blue", 5, 10), Row("apple", 1, 30), Row("小歌", 9, 20),
                     Row("blueberry", 3, 40, ArchiveRowStatus::kFailed)});
-  const auto click = [&](int column) {
-    NMLISTVIEW notice{};
-    notice.hdr.hwndFrom = Table();
-    notice.hdr.idFrom = Part::kTable;
-    notice.hdr.code = LVN_COLUMNCLICK;
-    notice.iItem = -1;
-    notice.iSubItem = column;
-    SendMessageW(window_->Window(), WM_NOTIFY, Part::kTable, reinterpret_cast<LPARAM>(&notice));
-  };
+  const auto click = [&](int column) { test::ClickColumnHeader(Table(), column); };
   click(Win32ArchiveWindow::kPlaysColumn);
   EXPECT_EQ(Column(2), (std::vector<std::wstring>{L"10", L"20", L"30", L"40"}));
   click(Win32ArchiveWindow::kPlaysColumn);

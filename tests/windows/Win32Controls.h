@@ -1,9 +1,12 @@
 #pragma once
 
 #include <windows.h>
+// The common controls' header stands on the types of windows.h.
+#include <commctrl.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/codepage/win32/WindowsCodePages.h"
 
@@ -25,6 +28,46 @@ inline std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return name;
+}
+
+// Presses button as a click would.
+inline void Press(HWND button) {
+  SendMessageW(button, BM_CLICK, 0, 0);
+}
+
+inline bool IsChecked(HWND button) {
+  return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The text the report list view table shows at line, column (a virtual one asks its window).
+inline std::wstring CellOf(HWND table, int line, int column) {
+  wchar_t text[512] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 512;
+  SendMessageW(table, LVM_GETITEMTEXTW, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+// The texts of column, from the top line down.
+inline std::vector<std::wstring> ColumnOf(HWND table, int column) {
+  std::vector<std::wstring> cells;
+  for (int line = 0; line < ListView_GetItemCount(table); ++line) {
+    cells.push_back(CellOf(table, line, column));
+  }
+  return cells;
+}
+
+// Tells the window of the report list view table that its column's header was clicked.
+inline void ClickColumnHeader(HWND table, int column) {
+  NMLISTVIEW notice{};
+  notice.hdr.hwndFrom = table;
+  notice.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(table));
+  notice.hdr.code = LVN_COLUMNCLICK;
+  notice.iItem = -1;
+  notice.iSubItem = column;
+  SendMessageW(GetParent(table), WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
 }
 
 }  // namespace singrove::test

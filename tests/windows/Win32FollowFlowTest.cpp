@@ -26,7 +26,9 @@
 #include "platform/files/FileNames.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/win32/Win32Toolkit.h"
+#include "tests/app/FollowedSingers.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/windows/Win32Controls.h"
 #include "tests/windows/Win32Dialogs.h"
@@ -41,31 +43,6 @@ using test::QuestionAnswerer;
 using test::TextOf;
 using test::Wide;
 using Part = Win32FollowWindow::Part;
-
-class FakeScheduler final : public FollowScheduler {
- public:
-  schedule::InstallResult Install(const schedule::Schedule& wanted) override {
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    if (refusal) {
-      result.status = schedule::InstallResult::Status::kFailed;
-      result.detail = *refusal;
-    } else {
-      installed = wanted;
-    }
-    return result;
-  }
-  schedule::InstallResult Remove() override {
-    installed.reset();
-    schedule::InstallResult result;
-    result.status = schedule::InstallResult::Status::kDone;
-    return result;
-  }
-  std::optional<schedule::Schedule> Installed() override { return installed; }
-
-  std::optional<schedule::Schedule> installed;
-  std::optional<std::string> refusal;
-};
 
 class Win32FollowFlow : public ::testing::Test {
  protected:
@@ -82,11 +59,9 @@ class Win32FollowFlow : public ::testing::Test {
     UseFollowScheduler(nullptr);
   }
 
-  fs::path Dir(const std::string& uid) const { return fixture_.folder.Path() / ("singer " + uid); }
+  fs::path Dir(const std::string& uid) const { return test::SingerFolder(fixture_, uid); }
   void Follow(const std::string& uid, int count) {
-    fixture_.PutUser(uid, test::Songs(count));
-    ASSERT_EQ(follow::Follow(ConfigurationFolder(), {.uid = uid, .dir = Dir(uid)}).status,
-              follow::ChangeResult::Status::kDone);
+    test::FollowSinger(fixture_, uid, test::Songs(count));
   }
   // Handles the window's events until done holds; false when it did not within a bound that a
   // working program never reaches.
@@ -107,21 +82,10 @@ class Win32FollowFlow : public ::testing::Test {
     return GetDlgItem(toolkit_.OpenedFollowWindow()->Window(), part);
   }
   HWND Table() const { return Control(Part::kTable); }
-  void Click(Part part) { SendMessageW(Control(part), BM_CLICK, 0, 0); }
+  void Click(Part part) { test::Press(Control(part)); }
   bool Enabled(Part part) const { return IsWindowEnabled(Control(part)) != FALSE; }
-  bool Checked(Part part) const {
-    return SendMessageW(Control(part), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  }
-  std::wstring Cell(int line, int column) const {
-    wchar_t text[512] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 512;
-    SendMessageW(Table(), LVM_GETITEMTEXTW, static_cast<WPARAM>(line),
-                 reinterpret_cast<LPARAM>(&item));
-    return text;
-  }
+  bool Checked(Part part) const { return test::IsChecked(Control(part)); }
+  std::wstring Cell(int line, int column) const { return test::CellOf(Table(), line, column); }
   int Lines() const { return ListView_GetItemCount(Table()); }
   int LineOf(const std::string& uid) const {
     for (int line = 0; line < Lines(); ++line) {
@@ -143,7 +107,7 @@ class Win32FollowFlow : public ::testing::Test {
   test::ArchiveFixture fixture_;
   test::ScopedVariable config_{"APPDATA", Utf8OfPath(fixture_.folder.Path() / "config")};
   test::ScopedVariable state_{"LOCALAPPDATA", Utf8OfPath(fixture_.folder.Path() / "state")};
-  FakeScheduler scheduler_;
+  test::FakeFollowScheduler scheduler_;
   Win32Toolkit toolkit_;
 };
 

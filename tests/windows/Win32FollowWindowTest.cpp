@@ -91,42 +91,17 @@ class Win32FollowWindowTest : public ::testing::Test {
 
   HWND Control(Part part) const { return GetDlgItem(window_->Window(), part); }
   HWND Table() const { return Control(Part::kTable); }
-  void Click(Part part) { SendMessageW(Control(part), BM_CLICK, 0, 0); }
+  void Click(Part part) { test::Press(Control(part)); }
   bool Enabled(Part part) const { return IsWindowEnabled(Control(part)) != FALSE; }
-  bool Checked(Part part) const {
-    return SendMessageW(Control(part), BM_GETCHECK, 0, 0) == BST_CHECKED;
-  }
+  bool Checked(Part part) const { return test::IsChecked(Control(part)); }
 
-  std::wstring Cell(int line, int column) const {
-    wchar_t text[256] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 256;
-    SendMessageW(Table(), LVM_GETITEMTEXTW, static_cast<WPARAM>(line),
-                 reinterpret_cast<LPARAM>(&item));
-    return text;
-  }
-  std::vector<std::wstring> Column(int column) const {
-    std::vector<std::wstring> cells;
-    for (int line = 0; line < ListView_GetItemCount(Table()); ++line) {
-      cells.push_back(Cell(line, column));
-    }
-    return cells;
-  }
+  std::wstring Cell(int line, int column) const { return test::CellOf(Table(), line, column); }
+  std::vector<std::wstring> Column(int column) const { return test::ColumnOf(Table(), column); }
   void Select(std::initializer_list<int> lines) {
     ListView_SetItemState(Table(), -1, 0, LVIS_SELECTED);
     for (int line : lines) ListView_SetItemState(Table(), line, LVIS_SELECTED, LVIS_SELECTED);
   }
-  void SortBy(int column) {
-    NMLISTVIEW notice{};
-    notice.hdr.hwndFrom = Table();
-    notice.hdr.idFrom = Part::kTable;
-    notice.hdr.code = LVN_COLUMNCLICK;
-    notice.iItem = -1;
-    notice.iSubItem = column;
-    SendMessageW(window_->Window(), WM_NOTIFY, Part::kTable, reinterpret_cast<LPARAM>(&notice));
-  }
+  void SortBy(int column) { test::ClickColumnHeader(Table(), column); }
   void Pump() {
     for (int round = 0; round < 5; ++round) toolkit_.DelayWithEvents(20);
   }

@@ -1,20 +1,13 @@
 #include "platform/toolkit/qt/QtArchiveWindow.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/files/MusicFolder.h"
@@ -27,43 +20,19 @@
 #include "platform/toolkit/qt/QtText.h"
 
 namespace singrove {
-namespace {
-
-constexpr int kTickMilliseconds = 100;
-
-template <typename T>
-T* Named(T* widget, const char* objectName, const char* accessibleName,
-         const char* description = nullptr) {
-  widget->setObjectName(QString::fromLatin1(objectName));
-  widget->setAccessibleName(QString::fromUtf8(accessibleName));
-  if (description != nullptr) widget->setAccessibleDescription(QString::fromUtf8(description));
-  return widget;
-}
-
-}  // namespace
-
 QtArchiveWindow::QtArchiveWindow(const std::string& uid, const ArchiveJobs& jobs,
                                  ArchiveWindowEvents* events, QWidget* mainWindow)
-    : events_(events), mainWindow_(mainWindow) {
-  setObjectName(QStringLiteral("archiveWindow"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  // The program ends with the main window; this one does not keep it running.
-  setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(Utf8ToQString(ArchiveTitleText(uid)));
-  setAccessibleName(windowTitle());
+    : QtTopLevelWindowOf(events, mainWindow, QStringLiteral("archiveWindow"),
+                         Utf8ToQString(ArchiveTitleText(uid))) {
   Build(jobs);
   SetFolder(ArchivePathText(DefaultArchiveFolder(uid)));
   SetHeading(uid, "");
   SetPhase(ArchivePhase::kReady);
-  tick_ = new QTimer(this);
-  connect(tick_, &QTimer::timeout, this, [this] {
-    if (events_ != nullptr) events_->OnTick();
-  });
-  tick_->start(kTickMilliseconds);
+  StartTicks();
 }
 
 QtArchiveWindow::~QtArchiveWindow() {
-  if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+  TellClosed();
 }
 
 void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
@@ -251,9 +220,7 @@ void QtArchiveWindow::SetSummary(const std::string& summary) {
 }
 
 bool QtArchiveWindow::Ask(const std::string& question) {
-  return QMessageBox::question(this, windowTitle(), Utf8ToQString(question),
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  return AskYesNo(question);
 }
 
 void QtArchiveWindow::SetChoices(const ArchiveChoices& choices) {
@@ -267,46 +234,27 @@ void QtArchiveWindow::SetFollowed(bool followed) {
 }
 
 void QtArchiveWindow::OpenPage(const std::string& page) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(ArchivePathOf(page))));
+  OpenWithSystem(ArchivePathOf(page));
 }
 
 void QtArchiveWindow::Raise() {
-  show();
-  raise();
-  activateWindow();
+  BringForward();
 }
 
 void QtArchiveWindow::Close() {
-  forced_ = true;
-  close();
-  delete this;
-}
-
-void QtArchiveWindow::closeEvent(QCloseEvent* event) {
-  // Once the main window is closed the program ends, and the run stops without a question.
-  const bool ending = mainWindow_ == nullptr || !mainWindow_->isVisible();
-  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) {
-    event->ignore();
-    return;
-  }
-  event->accept();
-  tick_->stop();
-  if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+  CloseNow();
 }
 
 void QtArchiveWindow::ChooseFolder() {
-  QFileDialog dialog(this, Utf8ToQString(kArchiveWords.chooseFolderTitle), folder_->text());
-  dialog.setObjectName(QStringLiteral("folderDialog"));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  folder_->setText(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+  const std::optional<QString> chosen =
+      PickFolder(this, Utf8ToQString(kArchiveWords.chooseFolderTitle), folder_->text(),
+                 QStringLiteral("folderDialog"));
+  if (chosen) folder_->setText(*chosen);
 }
 
 void QtArchiveWindow::OpenFolder() {
   const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
-  if (shown) QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(*shown)));
+  if (shown) OpenWithSystem(*shown);
 }
 
 ArchiveChoices QtArchiveWindow::Choices() const {

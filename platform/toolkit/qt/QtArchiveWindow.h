@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <string>
 
 #include "platform/toolkit/ArchiveWindow.h"
+#include "platform/toolkit/qt/QtTopLevelWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -12,7 +11,6 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableView;
-class QTimer;
 
 namespace singrove {
 
@@ -24,7 +22,7 @@ class FlatProgressBar;
 // model behind a sorting and filtering proxy; the program's changes reach the view through the
 // model's signals. Closing it asks the program first, unless the main window is gone (the program
 // is ending); it deletes itself once closed.
-class QtArchiveWindow final : public QWidget, public ArchiveWindow {
+class QtArchiveWindow final : public QtTopLevelWindowOf<ArchiveWindowEvents>, public ArchiveWindow {
  public:
   QtArchiveWindow(const std::string& uid, const ArchiveJobs& jobs, ArchiveWindowEvents* events,
                   QWidget* mainWindow);
@@ -46,9 +44,6 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   void Raise() override;
   void Close() override;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void Build(const ArchiveJobs& jobs);
   void ChooseFolder();
@@ -59,9 +54,6 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   // The retry button follows the selected row: enabled for a failed one.
   void UpdateRetry();
 
-  ArchiveWindowEvents* events_;
-  QPointer<QWidget> mainWindow_;
-  bool forced_ = false;
   ArchivePhase phase_ = ArchivePhase::kReady;
   ArchiveTableModel* model_ = nullptr;
   ArchiveTableProxy* proxy_ = nullptr;
@@ -83,7 +75,6 @@ class QtArchiveWindow final : public QWidget, public ArchiveWindow {
   QPushButton* stop_ = nullptr;
   QPushButton* retry_ = nullptr;
   QLabel* summary_ = nullptr;
-  QTimer* tick_ = nullptr;
 };
 
 }  // namespace singrove

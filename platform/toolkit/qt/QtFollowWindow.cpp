@@ -1,25 +1,18 @@
 #include "platform/toolkit/qt/QtFollowWindow.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimeEdit>
-#include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/toolkit/ArchiveControls.h"
@@ -32,17 +25,6 @@
 namespace singrove {
 namespace {
 
-constexpr int kTickMilliseconds = 100;
-
-template <typename T>
-T* Named(T* widget, const char* objectName, const char* accessibleName,
-         const char* description = nullptr) {
-  widget->setObjectName(QString::fromLatin1(objectName));
-  widget->setAccessibleName(QString::fromUtf8(accessibleName));
-  if (description != nullptr) widget->setAccessibleDescription(QString::fromUtf8(description));
-  return widget;
-}
-
 QPushButton* Button(QWidget* parent, const char* text, const char* objectName,
                     const char* description) {
   std::string name = text;
@@ -53,23 +35,15 @@ QPushButton* Button(QWidget* parent, const char* text, const char* objectName,
 }  // namespace
 
 QtFollowWindow::QtFollowWindow(FollowWindowEvents* events, QWidget* mainWindow)
-    : events_(events), mainWindow_(mainWindow) {
-  setObjectName(QStringLiteral("followWindow"));
-  setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_QuitOnClose, false);
-  setWindowTitle(Utf8ToQString(kFollowWords.title));
-  setAccessibleName(windowTitle());
+    : QtTopLevelWindowOf(events, mainWindow, QStringLiteral("followWindow"),
+                         Utf8ToQString(kFollowWords.title)) {
   Build();
   SetPhase(FollowPhase::kIdle);
-  tick_ = new QTimer(this);
-  connect(tick_, &QTimer::timeout, this, [this] {
-    if (events_ != nullptr) events_->OnTick();
-  });
-  tick_->start(kTickMilliseconds);
+  StartTicks();
 }
 
 QtFollowWindow::~QtFollowWindow() {
-  if (FollowWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+  TellClosed();
 }
 
 void QtFollowWindow::Build() {
@@ -226,9 +200,7 @@ void QtFollowWindow::SetSummary(const std::string& summary) {
 }
 
 bool QtFollowWindow::Ask(const std::string& question) {
-  return QMessageBox::question(this, windowTitle(), Utf8ToQString(question),
-                               QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+  return AskYesNo(question);
 }
 
 std::optional<std::string> QtFollowWindow::AskText(const std::string& question,
@@ -262,44 +234,24 @@ std::optional<std::string> QtFollowWindow::ChooseFolder(const std::string& propo
   connect(answer, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   connect(answer, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   connect(choose, &QPushButton::clicked, &dialog, [&dialog, folder] {
-    QFileDialog chooser(&dialog, Utf8ToQString(kFollowWords.chooseFolderTitle), folder->text());
-    chooser.setFileMode(QFileDialog::Directory);
-    chooser.setOption(QFileDialog::ShowDirsOnly);
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
-      folder->setText(QDir::toNativeSeparators(chooser.selectedFiles().front()));
-    }
+    const std::optional<QString> chosen =
+        PickFolder(&dialog, Utf8ToQString(kFollowWords.chooseFolderTitle), folder->text());
+    if (chosen) folder->setText(*chosen);
   });
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return folder->text().toStdString();
 }
 
 void QtFollowWindow::OpenPath(const std::string& path) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(PathToQString(ArchivePathOf(path))));
+  OpenWithSystem(ArchivePathOf(path));
 }
 
 void QtFollowWindow::Raise() {
-  show();
-  raise();
-  activateWindow();
+  BringForward();
 }
 
 void QtFollowWindow::Close() {
-  forced_ = true;
-  close();
-  delete this;
-}
-
-void QtFollowWindow::closeEvent(QCloseEvent* event) {
-  // Once the main window is closed the program ends, and the sync stops without a question.
-  const bool ending = mainWindow_ == nullptr || !mainWindow_->isVisible();
-  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) {
-    event->ignore();
-    return;
-  }
-  event->accept();
-  tick_->stop();
-  if (FollowWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
+  CloseNow();
 }
 
 }  // namespace singrove

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/toolkit/FollowWindow.h"
+#include "platform/toolkit/qt/QtTopLevelWindow.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,7 +13,6 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 class QTimeEdit;
-class QTimer;
 
 namespace singrove {
 
@@ -24,7 +22,7 @@ class FollowTableModel;
 // singers in a sortable table, the buttons that act on them and the schedule. Closing it asks the
 // program first, unless the main window is gone (the program is ending); it deletes itself once
 // closed.
-class QtFollowWindow final : public QWidget, public FollowWindow {
+class QtFollowWindow final : public QtTopLevelWindowOf<FollowWindowEvents>, public FollowWindow {
  public:
   QtFollowWindow(FollowWindowEvents* events, QWidget* mainWindow);
   ~QtFollowWindow() override;
@@ -42,9 +40,6 @@ class QtFollowWindow final : public QWidget, public FollowWindow {
   void Raise() override;
   void Close() override;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   void Build();
   // The uids of the selected rows, in the table's order.
@@ -53,9 +48,6 @@ class QtFollowWindow final : public QWidget, public FollowWindow {
   void UpdateButtons();
   void ScheduleChanged();
 
-  FollowWindowEvents* events_;
-  QPointer<QWidget> mainWindow_;
-  bool forced_ = false;
   FollowPhase phase_ = FollowPhase::kIdle;
   FollowTableModel* model_ = nullptr;
   QSortFilterProxyModel* proxy_ = nullptr;
@@ -70,7 +62,6 @@ class QtFollowWindow final : public QWidget, public FollowWindow {
   QTimeEdit* time_ = nullptr;
   QLabel* scheduleText_ = nullptr;
   QLabel* summary_ = nullptr;
-  QTimer* tick_ = nullptr;
 };
 
 }  // namespace singrove

@@ -1,10 +1,8 @@
 #include "platform/toolkit/win32/Win32ArchiveWindow.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <utility>
 
 #include "platform/files/MusicFolder.h"
@@ -14,6 +12,7 @@
 #include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/FlatProgressBar.h"
 #include "platform/toolkit/win32/FolderDialog.h"
+#include "platform/toolkit/win32/ReportList.h"
 #include "platform/toolkit/win32/Win32Text.h"
 #include "platform/toolkit/win32/WindowClass.h"
 
@@ -21,13 +20,8 @@ namespace singrove {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"SingroveArchiveWindow";
-constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT kTickMilliseconds = 100;
 
-// Places, in pixels of the client area.
-constexpr int kMargin = 9;
-constexpr int kGap = 6;
-constexpr int kLineHeight = 23;
+// The client area's size, in pixels.
 constexpr int kWidth = 640;
 constexpr int kHeight = 520;
 
@@ -89,26 +83,12 @@ Win32ArchiveWindow* Win32ArchiveWindow::Open(const std::string& uid, const Archi
 Win32ArchiveWindow::Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEvents* events,
                                        HWND mainWindow, HFONT font,
                                        std::function<void(Win32ArchiveWindow*)> onGone)
-    : mainWindow_(mainWindow),
-      font_(font),
-      events_(events),
-      onGone_(std::move(onGone)),
-      jobs_(jobs) {}
+    : TopLevelWindowOf(events, mainWindow, font, POINT{480, 400}, std::move(onGone)), jobs_(jobs) {}
 
 Win32ArchiveWindow::~Win32ArchiveWindow() = default;
 
 bool Win32ArchiveWindow::Create(const std::string& uid) {
-  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT frame{0, 0, kWidth, kHeight};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, Wide(ArchiveTitleText(uid)).c_str(),
-                            kStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                            nullptr);
-  if (window_ == nullptr) return false;
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC,
-                    reinterpret_cast<LONG_PTR>(&Win32ArchiveWindow::WindowProc));
+  if (!MakeFrame(kWindowClass, Wide(ArchiveTitleText(uid)), kWidth, kHeight)) return false;
 
   constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
@@ -152,24 +132,8 @@ bool Win32ArchiveWindow::Create(const std::string& uid) {
   SetOverall({});
   SetPhase(ArchivePhase::kReady);
   UpdateRetry();
-  RECT client;
-  GetClientRect(window_, &client);
-  Layout(client.right, client.bottom);
-  SetTimer(window_, kTickTimer, kTickMilliseconds, nullptr);
-  ShowWindow(window_, SW_SHOW);
-  UpdateWindow(window_);
+  ShowFrame();
   return true;
-}
-
-HWND Win32ArchiveWindow::MakeControl(Part id, const wchar_t* className, const std::wstring& text,
-                                     DWORD style, DWORD extended) {
-  HWND made = CreateWindowExW(extended, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0,
-                              0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              GetModuleHandleW(nullptr), nullptr);
-  if (made != nullptr && font_ != nullptr) {
-    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
-  return made;
 }
 
 void Win32ArchiveWindow::NameControls() {
@@ -200,81 +164,62 @@ void Win32ArchiveWindow::MakeTable() {
                                     LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   for (int index = 0; index < kArchiveColumnCount; ++index) {
     const ArchiveColumnLook& column = kArchiveColumns[static_cast<std::size_t>(index)];
-    std::wstring text = Wide(column.header);
-    LVCOLUMNW settings{};
-    settings.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM | LVCF_FMT;
-    // The first column is always on the left.
-    settings.fmt = index > 0 && column.number ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    settings.cx = column.width;
-    settings.pszText = text.data();
-    settings.iSubItem = index;
-    ListView_InsertColumn(table, index, &settings);
+    AddReportColumn(table, index, Wide(column.header), column.width, column.number);
   }
 }
 
 void Win32ArchiveWindow::Layout(int width, int height) {
-  const auto place = [this](Part id, int x, int y, int w, int h) {
-    MoveWindow(GetDlgItem(window_, id), x, y, std::max(w, 0), std::max(h, 0), FALSE);
-  };
   const int inner = width - 2 * kMargin;
   const int followWidth = 150;
   int y = kMargin;
-  place(kHeading, kMargin, y, inner - followWidth - kGap, kLineHeight);
-  place(kFollow, width - kMargin - followWidth, y, followWidth, kLineHeight);
+  Place(kHeading, kMargin, y, inner - followWidth - kGap, kLineHeight);
+  Place(kFollow, width - kMargin - followWidth, y, followWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int labelWidth = 72;
   const int chooseWidth = 72;
   const int openWidth = 90;
-  place(kFolderLabel, kMargin, y, labelWidth, kLineHeight);
-  place(kFolder, kMargin + labelWidth, y,
+  Place(kFolderLabel, kMargin, y, labelWidth, kLineHeight);
+  Place(kFolder, kMargin + labelWidth, y,
         inner - labelWidth - chooseWidth - 2 * openWidth - 3 * kGap, kLineHeight);
-  place(kChooseFolder, width - kMargin - 2 * openWidth - 2 * kGap - chooseWidth, y, chooseWidth,
+  Place(kChooseFolder, width - kMargin - 2 * openWidth - 2 * kGap - chooseWidth, y, chooseWidth,
         kLineHeight);
-  place(kOpenFolder, width - kMargin - 2 * openWidth - kGap, y, openWidth, kLineHeight);
-  place(kOpenPage, width - kMargin - openWidth, y, openWidth, kLineHeight);
+  Place(kOpenFolder, width - kMargin - 2 * openWidth - kGap, y, openWidth, kLineHeight);
+  Place(kOpenPage, width - kMargin - openWidth, y, openWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int jobsWidth = 48;
   const int spinWidth = 18;
   const int filterWidth = 150;
-  place(kJobsLabel, kMargin, y, labelWidth, kLineHeight);
-  place(kJobs, kMargin + labelWidth, y, jobsWidth - spinWidth, kLineHeight);
-  place(kJobsSpin, kMargin + labelWidth + jobsWidth - spinWidth, y, spinWidth, kLineHeight);
-  place(kTags, kMargin + labelWidth + jobsWidth + 12, y, 210, kLineHeight);
-  place(kFilterLabel, width - kMargin - filterWidth - labelWidth, y, labelWidth, kLineHeight);
-  place(kFilter, width - kMargin - filterWidth, y, filterWidth, kLineHeight);
+  Place(kJobsLabel, kMargin, y, labelWidth, kLineHeight);
+  Place(kJobs, kMargin + labelWidth, y, jobsWidth - spinWidth, kLineHeight);
+  Place(kJobsSpin, kMargin + labelWidth + jobsWidth - spinWidth, y, spinWidth, kLineHeight);
+  Place(kTags, kMargin + labelWidth + jobsWidth + 12, y, 210, kLineHeight);
+  Place(kFilterLabel, width - kMargin - filterWidth - labelWidth, y, labelWidth, kLineHeight);
+  Place(kFilter, width - kMargin - filterWidth, y, filterWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int summaryHeight = 36;
   const int barHeight = 18;
   const int below = barHeight + kLineHeight + kLineHeight + summaryHeight + 4 * kGap + kMargin;
   const int tableHeight = std::max(height - y - below, 60);
-  place(kTable, kMargin, y, inner, tableHeight);
+  Place(kTable, kMargin, y, inner, tableHeight);
   y += tableHeight + kGap;
-  place(kOverallBar, kMargin, y, inner, barHeight);
+  Place(kOverallBar, kMargin, y, inner, barHeight);
   y += barHeight + kGap;
-  place(kOverallText, kMargin, y, inner, kLineHeight);
+  Place(kOverallText, kMargin, y, inner, kLineHeight);
   y += kLineHeight + kGap;
   const int buttonWidth = 75;
   int x = kMargin;
   for (Part button : {kStart, kPause, kResume, kStop}) {
-    place(button, x, y, buttonWidth, kLineHeight);
+    Place(button, x, y, buttonWidth, kLineHeight);
     x += buttonWidth + kGap;
   }
-  place(kRetry, width - kMargin - 90, y, 90, kLineHeight);
+  Place(kRetry, width - kMargin - 90, y, 90, kLineHeight);
   y += kLineHeight + kGap;
-  place(kSummary, kMargin, y, inner, summaryHeight);
+  Place(kSummary, kMargin, y, inner, summaryHeight);
 
-  // The title takes what the other columns leave.
-  HWND table = GetDlgItem(window_, kTable);
-  RECT inside;
-  GetClientRect(table, &inside);
-  int others = 0;
-  for (int column = kArchiveComments; column < kArchiveColumnCount; ++column) {
-    others += ListView_GetColumnWidth(table, column);
-  }
-  ListView_SetColumnWidth(table, kArchiveTitle, std::max<int>(inside.right - others, 120));
+  StretchColumn(GetDlgItem(window_, kTable), kArchiveTitle, kArchiveColumnCount);
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -327,15 +272,12 @@ void Win32ArchiveWindow::SetOverall(const ArchiveOverall& overall) {
 void Win32ArchiveWindow::SetPhase(ArchivePhase phase) {
   phase_ = phase;
   const ArchiveControlStates states = ArchiveControlsIn(phase);
-  const auto enable = [this](Part id, bool enabled) {
-    EnableWindow(GetDlgItem(window_, id), enabled ? TRUE : FALSE);
-  };
-  enable(kStart, states.start);
-  enable(kPause, states.pause);
-  enable(kResume, states.resume);
-  enable(kStop, states.stop);
+  Enable(kStart, states.start);
+  Enable(kPause, states.pause);
+  Enable(kResume, states.resume);
+  Enable(kStop, states.stop);
   for (Part setting : {kFolder, kChooseFolder, kJobs, kJobsSpin, kTags}) {
-    enable(setting, states.settings);
+    Enable(setting, states.settings);
   }
 }
 
@@ -344,9 +286,7 @@ void Win32ArchiveWindow::SetSummary(const std::string& summary) {
 }
 
 bool Win32ArchiveWindow::Ask(const std::string& question) {
-  const std::wstring title = TextOf(window_);
-  return MessageBoxW(window_, Wide(question).c_str(), title.c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  return AskYesNo(Wide(question));
 }
 
 void Win32ArchiveWindow::SetChoices(const ArchiveChoices& choices) {
@@ -363,24 +303,15 @@ void Win32ArchiveWindow::SetFollowed(bool followed) {
 }
 
 void Win32ArchiveWindow::OpenPage(const std::string& page) {
-  ShellExecuteW(window_, L"open", Wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenWithSystem(Wide(page));
 }
 
 void Win32ArchiveWindow::Raise() {
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
-  ShowWindow(window_, SW_SHOW);
-  SetForegroundWindow(window_);
+  BringForward();
 }
 
 void Win32ArchiveWindow::Close() {
-  forced_ = true;
-  DestroyWindow(window_);  // the object is gone once this returns
-}
-
-bool Win32ArchiveWindow::HandleDialogMessage(MSG* message) {
-  if (window_ == nullptr || message->hwnd == nullptr) return false;
-  if (message->hwnd != window_ && !IsChild(window_, message->hwnd)) return false;
-  return IsDialogMessageW(window_, message) != FALSE;
+  DestroyFrame();  // the object is gone once this returns
 }
 
 int Win32ArchiveWindow::RowAtLine(int line) const {
@@ -407,15 +338,7 @@ void Win32ArchiveWindow::ShowLines() {
 
 void Win32ArchiveWindow::SortBy(int column) {
   table_.SortBy(column);
-  HWND header = ListView_GetHeader(GetDlgItem(window_, kTable));
-  for (int index = 0; index < kArchiveColumnCount; ++index) {
-    HDITEMW item{};
-    item.mask = HDI_FORMAT;
-    Header_GetItem(header, index, &item);
-    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (index == column) item.fmt |= table_.Ascending() ? HDF_SORTUP : HDF_SORTDOWN;
-    Header_SetItem(header, index, &item);
-  }
+  ShowSortArrow(GetDlgItem(window_, kTable), kArchiveColumnCount, column, table_.Ascending());
   ShowLines();
 }
 
@@ -444,7 +367,7 @@ void Win32ArchiveWindow::ChooseFolder() {
 
 void Win32ArchiveWindow::OpenFolder() {
   const std::optional<std::filesystem::path> shown = ArchiveFolderToShow(*this);
-  if (shown) ShellExecuteW(window_, L"open", shown->c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  if (shown) OpenWithSystem(shown->wstring());
 }
 
 void Win32ArchiveWindow::RetrySelected() {
@@ -497,23 +420,16 @@ void Win32ArchiveWindow::OnCommand(int id, int code) {
   }
 }
 
-LRESULT Win32ArchiveWindow::OnNotify(const NMHDR* header) {
+LRESULT Win32ArchiveWindow::OnNotify(NMHDR* header) {
   if (header->idFrom != kTable) return 0;
   switch (header->code) {
     case LVN_GETDISPINFOW: {
-      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(header))->item;
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
       const int row = RowAtLine(item.iItem);
-      if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) break;
-      if (row < 0) {
-        item.pszText[0] = L'\0';
-        break;
-      }
-      const std::wstring text =
-          Wide(ArchiveCellText(table_.Row(static_cast<std::size_t>(row)), item.iSubItem));
-      const std::size_t room = static_cast<std::size_t>(item.cchTextMax) - 1;
-      const std::size_t size = std::min(text.size(), room);
-      std::wmemcpy(item.pszText, text.data(), size);
-      item.pszText[size] = L'\0';
+      if (!AsksForCellText(item)) break;
+      GiveCellText(item, row < 0 ? std::wstring()
+                                 : Wide(ArchiveCellText(table_.Row(static_cast<std::size_t>(row)),
+                                                        item.iSubItem)));
       break;
     }
     case LVN_ITEMCHANGED:
@@ -524,64 +440,11 @@ LRESULT Win32ArchiveWindow::OnNotify(const NMHDR* header) {
       SortBy(reinterpret_cast<const NMLISTVIEW*>(header)->iSubItem);
       break;
     case NM_CUSTOMDRAW:
-      return DrawTableCell(table_, reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(header)));
+      return DrawTableCell(table_, reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     default:
       break;
   }
   return 0;
-}
-
-void Win32ArchiveWindow::OnClose() {
-  // Once the main window is closed the program ends, and the run stops without a question.
-  const bool ending =
-      mainWindow_ == nullptr || !IsWindow(mainWindow_) || !IsWindowVisible(mainWindow_);
-  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) return;
-  DestroyWindow(window_);
-}
-
-LRESULT CALLBACK Win32ArchiveWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                                LPARAM lParam) {
-  auto* self = reinterpret_cast<Win32ArchiveWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return self->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT Win32ArchiveWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return 0;
-    case WM_NOTIFY:
-      return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
-    case WM_TIMER:
-      if (wParam == kTickTimer && events_ != nullptr) events_->OnTick();
-      return 0;
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      return 0;
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      limits->ptMinTrackSize = POINT{480, 400};
-      return 0;
-    }
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    case WM_DESTROY:
-      KillTimer(window_, kTickTimer);
-      if (ArchiveWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
-      return 0;
-    case WM_NCDESTROY: {
-      HWND window = std::exchange(window_, nullptr);
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      if (onGone_) onGone_(this);
-      delete this;
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(window_, message, wParam, lParam);
 }
 
 }  // namespace singrove

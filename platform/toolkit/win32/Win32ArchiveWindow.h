@@ -9,6 +9,7 @@
 
 #include "platform/toolkit/ArchiveTable.h"
 #include "platform/toolkit/ArchiveWindow.h"
+#include "platform/toolkit/win32/TopLevelWindow.h"
 
 namespace singrove {
 
@@ -21,7 +22,8 @@ namespace singrove {
 // folder's buttons one that opens its index page. It handles its own events through the thread's
 // message loop; closing it asks the program first, unless the main window is gone. It deletes
 // itself once its window is destroyed.
-class Win32ArchiveWindow final : public ArchiveWindow {
+class Win32ArchiveWindow final : public ArchiveWindow,
+                                 public TopLevelWindowOf<Win32ArchiveWindow, ArchiveWindowEvents> {
  public:
   // The controls' ids, in the order they are made (a label comes before the box it names).
   enum Part : int {
@@ -65,9 +67,6 @@ class Win32ArchiveWindow final : public ArchiveWindow {
                                   ArchiveWindowEvents* events, HWND mainWindow, HFONT font,
                                   std::function<void(Win32ArchiveWindow*)> onGone);
 
-  Win32ArchiveWindow(const Win32ArchiveWindow&) = delete;
-  Win32ArchiveWindow& operator=(const Win32ArchiveWindow&) = delete;
-
   void SetHeading(const std::string& uid, const std::string& profileTitle) override;
   std::string Folder() const override;
   void SetFolder(const std::string& folder) override;
@@ -84,28 +83,20 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   void Raise() override;
   void Close() override;
 
-  HWND Window() const { return window_; }
-  // Keyboard navigation between the controls for a message of this window; true when handled.
-  bool HandleDialogMessage(MSG* message);
   // The row (as added) shown at the table's line, or -1.
   int RowAtLine(int line) const;
 
  private:
   Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEvents* events, HWND mainWindow,
                      HFONT font, std::function<void(Win32ArchiveWindow*)> onGone);
-  ~Win32ArchiveWindow();
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  ~Win32ArchiveWindow() override;
   bool Create(const std::string& uid);
-  HWND MakeControl(Part id, const wchar_t* className, const std::wstring& text, DWORD style,
-                   DWORD extended = 0);
   void MakeTable();
   // Gives every control the name screen readers read for it in the Qt window.
   void NameControls();
-  void Layout(int width, int height);
-  void OnCommand(int id, int code);
-  LRESULT OnNotify(const NMHDR* header);
-  void OnClose();
+  void Layout(int width, int height) override;
+  void OnCommand(int id, int code) override;
+  LRESULT OnNotify(NMHDR* header) override;
   // The folder, jobs and tags as the settings show them now.
   ArchiveChoices Choices() const;
   void Start();
@@ -119,12 +110,6 @@ class Win32ArchiveWindow final : public ArchiveWindow {
   void ShowLines();
   void SortBy(int column);
 
-  HWND window_ = nullptr;
-  HWND mainWindow_ = nullptr;
-  HFONT font_ = nullptr;
-  ArchiveWindowEvents* events_ = nullptr;
-  std::function<void(Win32ArchiveWindow*)> onGone_;
-  bool forced_ = false;
   ArchivePhase phase_ = ArchivePhase::kReady;
   ArchiveJobs jobs_;
   ArchiveTable table_;

@@ -1,16 +1,15 @@
 #include "platform/toolkit/win32/Win32FollowWindow.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <string_view>
 #include <utility>
 
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/win32/AccessibleName.h"
 #include "platform/toolkit/win32/FolderDialog.h"
+#include "platform/toolkit/win32/ReportList.h"
 #include "platform/toolkit/win32/TextDialog.h"
 #include "platform/toolkit/win32/Win32Text.h"
 #include "platform/toolkit/win32/WindowClass.h"
@@ -23,13 +22,8 @@ using win32::WideText;
 using win32::WindowTextOf;
 
 constexpr wchar_t kWindowClass[] = L"SingroveFollowWindow";
-constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT kTickMilliseconds = 100;
 
-// Places, in pixels of the client area.
-constexpr int kMargin = 9;
-constexpr int kGap = 6;
-constexpr int kLineHeight = 23;
+// The client area's size, in pixels.
 constexpr int kWidth = 760;
 constexpr int kHeight = 420;
 
@@ -159,22 +153,12 @@ Win32FollowWindow* Win32FollowWindow::Open(FollowWindowEvents* events, HWND main
 
 Win32FollowWindow::Win32FollowWindow(FollowWindowEvents* events, HWND mainWindow, HFONT font,
                                      std::function<void(Win32FollowWindow*)> onGone)
-    : mainWindow_(mainWindow), font_(font), events_(events), onGone_(std::move(onGone)) {}
+    : TopLevelWindowOf(events, mainWindow, font, POINT{620, 300}, std::move(onGone)) {}
 
 Win32FollowWindow::~Win32FollowWindow() = default;
 
 bool Win32FollowWindow::Create() {
-  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT frame{0, 0, kWidth, kHeight};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, WS_EX_CONTROLPARENT);
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, WideText(kFollowWords.title).c_str(),
-                            kStyle, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
-                            frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                            nullptr);
-  if (window_ == nullptr) return false;
-  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window_, GWLP_WNDPROC,
-                    reinterpret_cast<LONG_PTR>(&Win32FollowWindow::WindowProc));
+  if (!MakeFrame(kWindowClass, WideText(kFollowWords.title), kWidth, kHeight)) return false;
 
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
   MakeTable();
@@ -194,24 +178,8 @@ bool Win32FollowWindow::Create() {
 
   SetSchedule({});
   SetPhase(FollowPhase::kIdle);
-  RECT client;
-  GetClientRect(window_, &client);
-  Layout(client.right, client.bottom);
-  SetTimer(window_, kTickTimer, kTickMilliseconds, nullptr);
-  ShowWindow(window_, SW_SHOW);
-  UpdateWindow(window_);
+  ShowFrame();
   return true;
-}
-
-HWND Win32FollowWindow::MakeControl(Part id, const wchar_t* className, const std::wstring& text,
-                                    DWORD style, DWORD extended) {
-  HWND made = CreateWindowExW(extended, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0,
-                              0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                              GetModuleHandleW(nullptr), nullptr);
-  if (made != nullptr && font_ != nullptr) {
-    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
-  return made;
 }
 
 void Win32FollowWindow::NameControls() {
@@ -240,14 +208,8 @@ void Win32FollowWindow::MakeTable() {
                                     LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   for (int index = 0; index < kColumnCount; ++index) {
     const ColumnLook& look = kColumns[index];
-    std::wstring text = WideText(look.header);
-    LVCOLUMNW settings{};
-    settings.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM | LVCF_FMT;
-    settings.fmt = index > 0 && look.number ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    settings.cx = look.width > 0 ? look.width : 160;
-    settings.pszText = text.data();
-    settings.iSubItem = index;
-    ListView_InsertColumn(table, index, &settings);
+    AddReportColumn(table, index, WideText(look.header), look.width > 0 ? look.width : 160,
+                    look.number);
   }
 }
 
@@ -258,47 +220,36 @@ void Win32FollowWindow::MakeTime() {
 }
 
 void Win32FollowWindow::Layout(int width, int height) {
-  const auto place = [this](Part id, int x, int y, int w, int h) {
-    MoveWindow(GetDlgItem(window_, id), x, y, std::max(w, 0), std::max(h, 0), FALSE);
-  };
   const int inner = width - 2 * kMargin;
   const int summaryHeight = 36;
   const int below = 2 * (kLineHeight + kGap) + summaryHeight + kGap + kMargin;
   const int tableHeight = std::max(height - kMargin - below, 60);
   int y = kMargin;
-  place(kTable, kMargin, y, inner, tableHeight);
+  Place(kTable, kMargin, y, inner, tableHeight);
   y += tableHeight + kGap;
 
   const int buttonWidth = 84;
   int x = kMargin;
   for (Part button : {kAdd, kUnfollow, kSync, kStop}) {
-    place(button, x, y, buttonWidth, kLineHeight);
+    Place(button, x, y, buttonWidth, kLineHeight);
     x += buttonWidth + kGap;
   }
-  place(kOpenPage, width - kMargin - buttonWidth, y, buttonWidth, kLineHeight);
-  place(kOpenFolder, width - kMargin - 2 * buttonWidth - kGap, y, buttonWidth, kLineHeight);
+  Place(kOpenPage, width - kMargin - buttonWidth, y, buttonWidth, kLineHeight);
+  Place(kOpenFolder, width - kMargin - 2 * buttonWidth - kGap, y, buttonWidth, kLineHeight);
   y += kLineHeight + kGap;
 
   const int dailyWidth = 120;
   const int labelWidth = 36;
   const int timeWidth = 72;
-  place(kDaily, kMargin, y, dailyWidth, kLineHeight);
-  place(kTimeLabel, kMargin + dailyWidth, y, labelWidth, kLineHeight);
-  place(kTime, kMargin + dailyWidth + labelWidth + kGap, y, timeWidth, kLineHeight);
+  Place(kDaily, kMargin, y, dailyWidth, kLineHeight);
+  Place(kTimeLabel, kMargin + dailyWidth, y, labelWidth, kLineHeight);
+  Place(kTime, kMargin + dailyWidth + labelWidth + kGap, y, timeWidth, kLineHeight);
   const int lineLeft = kMargin + dailyWidth + labelWidth + timeWidth + 3 * kGap;
-  place(kScheduleLine, lineLeft, y, width - kMargin - lineLeft, kLineHeight);
+  Place(kScheduleLine, lineLeft, y, width - kMargin - lineLeft, kLineHeight);
   y += kLineHeight + kGap;
-  place(kSummary, kMargin, y, inner, summaryHeight);
+  Place(kSummary, kMargin, y, inner, summaryHeight);
 
-  // The folder takes what the other columns leave.
-  HWND table = GetDlgItem(window_, kTable);
-  RECT inside;
-  GetClientRect(table, &inside);
-  int others = 0;
-  for (int column = 0; column < kColumnCount; ++column) {
-    if (column != kFolderColumn) others += ListView_GetColumnWidth(table, column);
-  }
-  ListView_SetColumnWidth(table, kFolderColumn, std::max<int>(inside.right - others, 120));
+  StretchColumn(GetDlgItem(window_, kTable), kFolderColumn, kColumnCount);
   InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -357,9 +308,7 @@ void Win32FollowWindow::SetSummary(const std::string& summary) {
 }
 
 bool Win32FollowWindow::Ask(const std::string& question) {
-  const std::wstring title = WindowTextOf(window_);
-  return MessageBoxW(window_, WideText(question).c_str(), title.c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  return AskYesNo(WideText(question));
 }
 
 std::optional<std::string> Win32FollowWindow::AskText(const std::string& question,
@@ -378,24 +327,15 @@ std::optional<std::string> Win32FollowWindow::ChooseFolder(const std::string& pr
 }
 
 void Win32FollowWindow::OpenPath(const std::string& path) {
-  ShellExecuteW(window_, L"open", WideText(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  OpenWithSystem(WideText(path));
 }
 
 void Win32FollowWindow::Raise() {
-  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
-  ShowWindow(window_, SW_SHOW);
-  SetForegroundWindow(window_);
+  BringForward();
 }
 
 void Win32FollowWindow::Close() {
-  forced_ = true;
-  DestroyWindow(window_);  // the object is gone once this returns
-}
-
-bool Win32FollowWindow::HandleDialogMessage(MSG* message) {
-  if (window_ == nullptr || message->hwnd == nullptr) return false;
-  if (message->hwnd != window_ && !IsChild(window_, message->hwnd)) return false;
-  return IsDialogMessageW(window_, message) != FALSE;
+  DestroyFrame();  // the object is gone once this returns
 }
 
 std::string Win32FollowWindow::UidAtLine(int line) const {
@@ -432,32 +372,21 @@ void Win32FollowWindow::ShowLines() {
 void Win32FollowWindow::SortBy(int column) {
   ascending_ = column == sortColumn_ ? !ascending_ : true;
   sortColumn_ = column;
-  HWND header = ListView_GetHeader(GetDlgItem(window_, kTable));
-  for (int index = 0; index < kColumnCount; ++index) {
-    HDITEMW item{};
-    item.mask = HDI_FORMAT;
-    Header_GetItem(header, index, &item);
-    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (index == column) item.fmt |= ascending_ ? HDF_SORTUP : HDF_SORTDOWN;
-    Header_SetItem(header, index, &item);
-  }
+  ShowSortArrow(GetDlgItem(window_, kTable), kColumnCount, column, ascending_);
   SetRows(std::vector<FollowRow>(rows_));
 }
 
 void Win32FollowWindow::UpdateButtons() {
   const FollowControlStates states = FollowControlsIn(phase_);
   const bool selected = !SelectedUids().empty();
-  const auto enable = [this](Part id, bool enabled) {
-    EnableWindow(GetDlgItem(window_, id), enabled ? TRUE : FALSE);
-  };
-  enable(kAdd, states.add);
-  enable(kUnfollow, states.unfollow && selected);
-  enable(kSync, states.sync && !rows_.empty());
-  enable(kStop, states.stop);
-  enable(kOpenFolder, selected);
-  enable(kOpenPage, selected);
-  enable(kDaily, states.schedule);
-  enable(kTime, states.schedule);
+  Enable(kAdd, states.add);
+  Enable(kUnfollow, states.unfollow && selected);
+  Enable(kSync, states.sync && !rows_.empty());
+  Enable(kStop, states.stop);
+  Enable(kOpenFolder, selected);
+  Enable(kOpenPage, selected);
+  Enable(kDaily, states.schedule);
+  Enable(kTime, states.schedule);
 }
 
 void Win32FollowWindow::ScheduleChanged() {
@@ -510,16 +439,11 @@ void Win32FollowWindow::OnCommand(int id, int code) {
 
 void Win32FollowWindow::FillCell(NMLVDISPINFOW* request) const {
   LVITEMW& item = request->item;
-  if ((item.mask & LVIF_TEXT) == 0 || item.pszText == nullptr || item.cchTextMax <= 0) return;
-  if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= lines_.size()) {
-    item.pszText[0] = L'\0';
-    return;
-  }
-  const std::wstring text =
-      WideText(CellText(rows_[lines_[static_cast<std::size_t>(item.iItem)]], item.iSubItem));
-  const std::size_t size = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax) - 1);
-  std::wmemcpy(item.pszText, text.data(), size);
-  item.pszText[size] = L'\0';
+  if (!AsksForCellText(item)) return;
+  const bool shown = item.iItem >= 0 && static_cast<std::size_t>(item.iItem) < lines_.size();
+  GiveCellText(item, shown ? WideText(CellText(rows_[lines_[static_cast<std::size_t>(item.iItem)]],
+                                               item.iSubItem))
+                           : std::wstring());
 }
 
 LRESULT Win32FollowWindow::DrawTable(NMLVCUSTOMDRAW* draw) const {
@@ -578,59 +502,6 @@ LRESULT Win32FollowWindow::OnNotify(NMHDR* header) {
       break;
   }
   return 0;
-}
-
-void Win32FollowWindow::OnClose() {
-  // Once the main window is closed the program ends, and the sync stops without a question.
-  const bool ending =
-      mainWindow_ == nullptr || !IsWindow(mainWindow_) || !IsWindowVisible(mainWindow_);
-  if (!forced_ && !ending && events_ != nullptr && !events_->OnCloseRequested()) return;
-  DestroyWindow(window_);
-}
-
-LRESULT CALLBACK Win32FollowWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-  auto* self = reinterpret_cast<Win32FollowWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  return self->HandleMessage(message, wParam, lParam);
-}
-
-LRESULT Win32FollowWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return 0;
-    case WM_NOTIFY:
-      return OnNotify(reinterpret_cast<NMHDR*>(lParam));
-    case WM_TIMER:
-      if (wParam == kTickTimer && events_ != nullptr) events_->OnTick();
-      return 0;
-    case WM_SIZE:
-      Layout(LOWORD(lParam), HIWORD(lParam));
-      return 0;
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      limits->ptMinTrackSize = POINT{620, 300};
-      return 0;
-    }
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    case WM_DESTROY:
-      KillTimer(window_, kTickTimer);
-      if (FollowWindowEvents* events = std::exchange(events_, nullptr)) events->OnClosed();
-      return 0;
-    case WM_NCDESTROY: {
-      HWND window = std::exchange(window_, nullptr);
-      SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      if (onGone_) onGone_(this);
-      delete this;
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
-    default:
-      break;
-  }
-  return DefWindowProcW(window_, message, wParam, lParam);
 }
 
 }  // namespace singrove

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/toolkit/FollowWindow.h"
+#include "platform/toolkit/win32/TopLevelWindow.h"
 
 namespace singrove {
 
@@ -21,7 +22,8 @@ namespace singrove {
 // that says when it runs, and the summary line. A double press or Enter on a row opens it. It
 // handles its own events through the thread's message loop; closing it asks the program first,
 // unless the main window is gone. It deletes itself once its window is destroyed.
-class Win32FollowWindow final : public FollowWindow {
+class Win32FollowWindow final : public FollowWindow,
+                                public TopLevelWindowOf<Win32FollowWindow, FollowWindowEvents> {
  public:
   // The controls' ids, in the order they are made (a label comes before the box it names).
   enum Part : int {
@@ -54,9 +56,6 @@ class Win32FollowWindow final : public FollowWindow {
   static Win32FollowWindow* Open(FollowWindowEvents* events, HWND mainWindow, HFONT font,
                                  std::function<void(Win32FollowWindow*)> onGone);
 
-  Win32FollowWindow(const Win32FollowWindow&) = delete;
-  Win32FollowWindow& operator=(const Win32FollowWindow&) = delete;
-
   void SetRows(const std::vector<FollowRow>& rows) override;
   void ChangeRow(const FollowRow& row) override;
   void SetPhase(FollowPhase phase) override;
@@ -70,31 +69,23 @@ class Win32FollowWindow final : public FollowWindow {
   void Raise() override;
   void Close() override;
 
-  HWND Window() const { return window_; }
-  // Keyboard navigation between the controls for a message of this window; true when handled.
-  bool HandleDialogMessage(MSG* message);
   // The uid of the row shown at the table's line, or "".
   std::string UidAtLine(int line) const;
 
  private:
   Win32FollowWindow(FollowWindowEvents* events, HWND mainWindow, HFONT font,
                     std::function<void(Win32FollowWindow*)> onGone);
-  ~Win32FollowWindow();
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  ~Win32FollowWindow() override;
   bool Create();
-  HWND MakeControl(Part id, const wchar_t* className, const std::wstring& text, DWORD style,
-                   DWORD extended = 0);
   // Gives the controls whose text is not their name for screen readers their name.
   void NameControls();
   void MakeTable();
   void MakeTime();
-  void Layout(int width, int height);
-  void OnCommand(int id, int code);
-  LRESULT OnNotify(NMHDR* header);
+  void Layout(int width, int height) override;
+  void OnCommand(int id, int code) override;
+  LRESULT OnNotify(NMHDR* header) override;
   LRESULT DrawTable(NMLVCUSTOMDRAW* draw) const;
   void FillCell(NMLVDISPINFOW* request) const;
-  void OnClose();
   void ScheduleChanged();
   void OpenSelected();
   // The uids of the selected lines, in the order shown.
@@ -104,12 +95,6 @@ class Win32FollowWindow final : public FollowWindow {
   void SortBy(int column);
   void UpdateButtons();
 
-  HWND window_ = nullptr;
-  HWND mainWindow_ = nullptr;
-  HFONT font_ = nullptr;
-  FollowWindowEvents* events_ = nullptr;
-  std::function<void(Win32FollowWindow*)> onGone_;
-  bool forced_ = false;
   bool quiet_ = false;  // the schedule's controls change without telling the program
   FollowPhase phase_ = FollowPhase::kIdle;
   std::vector<FollowRow> rows_;
