@@ -68,7 +68,9 @@ class EntryReader {
               : name == "plays"  ? &entry_.plays
               : name == "bytes"  ? &bytes_
                                  : nullptr;
-    optional_ = name == "seconds" ? &entry_.seconds : name == "track" ? &entry_.track : nullptr;
+    optional_ = name == "seconds" ? &entry_.playingSeconds
+                : name == "track" ? &entry_.track
+                                  : nullptr;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
@@ -149,7 +151,7 @@ std::string FileText(const std::filesystem::path& file) {
 }  // namespace
 
 void CarryForward(const IndexEntry& earlier, IndexEntry& entry) {
-  if (!entry.seconds) entry.seconds = earlier.seconds;
+  if (!entry.playingSeconds) entry.playingSeconds = earlier.playingSeconds;
   if (!entry.track) entry.track = earlier.track;
   if (entry.firstSaved.empty()) entry.firstSaved = earlier.firstSaved;
 }
@@ -214,7 +216,7 @@ std::string IndexLine(const IndexEntry& entry) {
       {"reason", entry.reason},     {"at", entry.at},
   };
   if (!entry.validator.empty()) json["validator"] = entry.validator;
-  if (entry.seconds) json["seconds"] = *entry.seconds;
+  if (entry.playingSeconds) json["seconds"] = *entry.playingSeconds;
   if (entry.track) json["track"] = *entry.track;
   if (!entry.firstSaved.empty()) json["firstSaved"] = entry.firstSaved;
   // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.

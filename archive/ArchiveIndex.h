@@ -45,9 +45,11 @@ struct IndexEntry {
   std::string validator;
   // Learnt once the file is in the folder; every later line carries them. A line of an older
   // index has none of them.
-  std::optional<std::int64_t> seconds{};  // the playing time, whole seconds; -1: not readable
-  std::optional<std::int64_t> track{};    // its place counted from the oldest listed, from 1
-  std::string firstSaved{};               // when its file was first saved, UTC, ISO 8601
+  // The recording's playing time read from the audio file, whole seconds; -1: not readable. Its
+  // key in the index line is "seconds".
+  std::optional<std::int64_t> playingSeconds{};
+  std::optional<std::int64_t> track{};  // its place counted from the oldest listed, from 1
+  std::string firstSaved{};             // when its file was first saved, UTC, ISO 8601
 };
 
 // Gives entry the durations, track number and first-saved date of earlier that it lacks.

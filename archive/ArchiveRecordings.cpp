@@ -45,7 +45,7 @@ void ArchiveRun::AddListed(const ListRecord& record) {
   // without a request.
   if (known && folder_.Whole(*known, options_.verify)) {
     ArchiveItem& present = recordings_[index].item;
-    recordings_[index].extrasMissing = !known->seconds || !known->track;
+    recordings_[index].extrasMissing = !known->playingSeconds || !known->track;
     present.bytes = known->bytes;
     present.reason = known->reason;
     if (known->status == EntryStatus::kGone) {
@@ -133,7 +133,8 @@ void ArchiveRun::CompletePresent(std::size_t index) {
   const bool retag = options_.retag && options_.tags;
   if (!known || (!recordings_[index].extrasMissing && !retag)) return;
   IndexEntry entry = *known;  // its status and time stay
-  if (!entry.seconds) entry.seconds = Mp4Seconds(folder_.PathOf(item.file)).value_or(-1);
+  if (!entry.playingSeconds)
+    entry.playingSeconds = Mp4Seconds(folder_.PathOf(item.file)).value_or(-1);
   if (retag) {
     disk_->Retag(index, kAddedLine, folder_.PathOf(item.file), TagsOf(item), std::move(entry));
   } else {

@@ -125,7 +125,7 @@ void DiskWorkers::FinishOne(FileWork work) {
     done.entry.bytes = finished.bytes;
     done.entry.sha256 = finished.sha256;
     done.entry.validator.clear();
-    done.entry.seconds = finished.seconds;
+    done.entry.playingSeconds = finished.playingSeconds;
     if (done.entry.firstSaved.empty()) done.entry.firstSaved = done.entry.at;
   }
   const std::lock_guard lock(mutex_);

@@ -67,7 +67,7 @@ FinishedFile FinishFile(const FileToFinish& file) {
   }
   finished.ok = true;
   finished.bytes = *size;
-  finished.seconds = Mp4Seconds(file.target).value_or(-1);
+  finished.playingSeconds = Mp4Seconds(file.target).value_or(-1);
   return finished;
 }
 

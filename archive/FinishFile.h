@@ -38,7 +38,7 @@ struct FinishedFile {
   std::string reason{};  // why it failed; "untagged" for a file left without tags
   std::string sha256{};  // of the file in place
   std::uint64_t bytes = 0;
-  std::int64_t seconds = -1;  // its playing time; -1 when the tag library cannot read it
+  std::int64_t playingSeconds = -1;  // its playing time; -1 when the tag library cannot read it
 };
 
 // Closes the partial file (unless closed before), tags it when asked, flushes it to the disk and

@@ -5,7 +5,8 @@ namespace singrove::catalogue {
 IndexExtras ExtrasOf(const archive::IndexEntry& entry) {
   IndexExtras extras;
   extras.firstSaved = entry.firstSaved;
-  if (entry.seconds && *entry.seconds >= 0) extras.seconds = entry.seconds;
+  if (entry.playingSeconds && *entry.playingSeconds >= 0)
+    extras.playingSeconds = entry.playingSeconds;
   if (entry.track && *entry.track > 0) extras.track = entry.track;
   return extras;
 }

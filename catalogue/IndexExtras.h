@@ -14,9 +14,9 @@ namespace singrove::catalogue {
 // What an index line may carry besides the fields of archive::IndexEntry: the duration, the track
 // number and when the recording was first saved. Older lines carry none of them.
 struct IndexExtras {
-  std::optional<std::int64_t> seconds;  // the duration, whole seconds
-  std::optional<std::int64_t> track;    // its place counted from the oldest listed
-  std::string firstSaved;               // UTC, ISO 8601; "" when not known
+  std::optional<std::int64_t> playingSeconds;  // the playing time read from the file, whole seconds
+  std::optional<std::int64_t> track;           // its place counted from the oldest listed
+  std::string firstSaved;                      // UTC, ISO 8601; "" when not known
 };
 
 // The extras an entry of the index carries (a duration of -1, unreadable, is none).

@@ -46,7 +46,7 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
     if (recording.fileHere) recording.bytes = size;
   }
   if (extras) {
-    recording.seconds = extras->seconds;
+    recording.playingSeconds = extras->playingSeconds;
     recording.firstSaved = extras->firstSaved;
   }
   if (counts) {
@@ -87,7 +87,7 @@ PageData GatherPageData(const CatalogueInput& input,
     if (recording.fileHere) {
       ++data.kept;
       data.totalBytes += recording.bytes;
-      data.totalSeconds += recording.seconds.value_or(0);
+      data.totalSeconds += recording.playingSeconds.value_or(0);
     }
     data.recordings.push_back(std::move(recording));
   }
@@ -103,7 +103,7 @@ std::string PageDataJson(const PageData& data) {
     one["id"] = recording.shareId;
     one["title"] = recording.title;
     one["href"] = recording.fileHere ? recording.href : std::string();
-    one["seconds"] = recording.seconds ? Json(*recording.seconds) : Json();
+    one["seconds"] = recording.playingSeconds ? Json(*recording.playingSeconds) : Json();
     one["plays"] = recording.plays;
     one["added"] = recording.playsAdded;
     one["comments"] = recording.comments;

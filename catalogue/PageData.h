@@ -21,7 +21,7 @@ struct PageRecording {
   std::string file{};  // its name in the folder
   std::string href{};  // the file's name percent-encoded: an address relative to the page
   bool fileHere = false;
-  std::optional<std::int64_t> seconds{};
+  std::optional<std::int64_t> playingSeconds{};  // read from the file, whole seconds
   std::int64_t comments = 0;
   std::int64_t plays = 0;
   std::int64_t playsAdded = 0;  // since its first counts

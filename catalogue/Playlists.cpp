@@ -33,7 +33,7 @@ std::string PlaylistText(const PageData& data, const std::set<std::string>* only
   text += "\n";
   for (const PageRecording& recording : data.recordings) {
     if (!recording.fileHere || (only && !only->contains(recording.shareId))) continue;
-    text += "#EXTINF:" + std::to_string(recording.seconds.value_or(-1)) + "," +
+    text += "#EXTINF:" + std::to_string(recording.playingSeconds.value_or(-1)) + "," +
             OneLine(data.singer) + " - " + OneLine(recording.title) + "\n";
     if (recording.file.starts_with('#')) text += "./";
     text += recording.file + "\n";

@@ -54,7 +54,7 @@ TEST(ArchiveIndex, DurationTrackAndFirstSavedAreCarriedForwardByLaterLines) {
   test::TemporaryFolder folder;
   const auto file = folder.Path() / kIndexFileName;
   IndexEntry learnt = Entry("s1", EntryStatus::kSaved);
-  learnt.seconds = 61;
+  learnt.playingSeconds = 61;  // the recording's playing time, read from its file
   learnt.track = 4;
   learnt.firstSaved = "2026-12-01T00:00:00Z";
   const nlohmann::json json = nlohmann::json::parse(IndexLine(learnt));
@@ -81,16 +81,16 @@ TEST(ArchiveIndex, DurationTrackAndFirstSavedAreCarriedForwardByLaterLines) {
   ASSERT_EQ(contents.entries.size(), 3u);
   const IndexEntry& s1 = contents.entries[1];
   EXPECT_EQ(s1.status, EntryStatus::kGone);
-  EXPECT_EQ(s1.seconds, 61);
+  EXPECT_EQ(s1.playingSeconds, 61);
   EXPECT_EQ(s1.track, 4);
   EXPECT_EQ(s1.firstSaved, "2026-12-01T00:00:00Z");
   // An older index: the first line that saved the file says when.
   const IndexEntry& s2 = contents.entries[0];
-  EXPECT_FALSE(s2.seconds);
+  EXPECT_FALSE(s2.playingSeconds);
   EXPECT_FALSE(s2.track);
   EXPECT_EQ(s2.firstSaved, "2026-11-01T00:00:00Z");
   const IndexEntry& s3 = contents.entries[2];
-  EXPECT_FALSE(s3.seconds);
+  EXPECT_FALSE(s3.playingSeconds);
   EXPECT_FALSE(s3.track);
   EXPECT_EQ(s3.firstSaved, "x");
 }

@@ -58,9 +58,10 @@ void ExpectTagged(const ArchiveFixture& fixture, const std::string& uid, const s
 
   const archive::IndexEntry entry = IndexOf(fixture.Dir()).at(shareId);
   EXPECT_EQ(entry.track, track);
-  ASSERT_TRUE(entry.seconds);
-  EXPECT_EQ(*entry.seconds, (file.audioProperties()->lengthInMilliseconds() + 500) / 1000);
-  EXPECT_GT(*entry.seconds, 0);
+  // The recording's playing time, read from the saved file.
+  ASSERT_TRUE(entry.playingSeconds);
+  EXPECT_EQ(*entry.playingSeconds, (file.audioProperties()->lengthInMilliseconds() + 500) / 1000);
+  EXPECT_GT(*entry.playingSeconds, 0);
   EXPECT_FALSE(entry.firstSaved.empty());
   EXPECT_EQ(entry.sha256, FileSha256(path));
   EXPECT_EQ(entry.bytes, fs::file_size(path));
@@ -89,8 +90,9 @@ TEST(ArchiveTags, NumberTheTracksFromTheOldestListedAndTheNewOnesAfterThem) {
     ExpectTagged(fixture, "12", expected.shareId, expected.track);
   }
   const std::string playlist = ReadFile(fixture.Dir() / "User 12.m3u8");
+  // The playlist gives the playing time the index read from the file.
   const std::string extinf =
-      "#EXTINF:" + std::to_string(*IndexOf(fixture.Dir()).at("a").seconds) + ",";
+      "#EXTINF:" + std::to_string(*IndexOf(fixture.Dir()).at("a").playingSeconds) + ",";
   EXPECT_NE(playlist.find(extinf), std::string::npos) << playlist;
   EXPECT_EQ(playlist.find("#EXTINF:-1"), std::string::npos) << playlist;
 
@@ -162,7 +164,7 @@ TEST(ArchiveTags, AnOlderIndexLearnsDurationsTracksAndDatesWithoutChangingStatus
     EXPECT_EQ(added["at"], lines[1]["at"]);
     EXPECT_EQ(added["firstSaved"], lines[1]["at"]);
     EXPECT_EQ(added["track"], track);
-    EXPECT_GT(added["seconds"].get<int>(), 0);
+    EXPECT_GT(added["seconds"].get<int>(), 0);  // the playing time read from the file
   }
   EXPECT_EQ(IndexOf(fixture.Dir()).at("a").at, atBefore);
   EXPECT_EQ(ReadFile(fixture.Dir() / "Song a.m4a"), fileBefore);

@@ -18,7 +18,7 @@ struct FixtureRecording {
   std::string file;  // "" for none
   archive::EntryStatus status = archive::EntryStatus::kSaved;
   std::string reason{};
-  std::optional<std::int64_t> seconds{};
+  std::optional<std::int64_t> playingSeconds{};
   std::optional<std::int64_t> track{};
   std::int64_t plays = 0;
   std::int64_t comments = 0;

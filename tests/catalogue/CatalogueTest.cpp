@@ -91,7 +91,7 @@ TEST(CataloguePage, KeepsHostileTitlesAsDataAndEncodesFileAddresses) {
   EXPECT_EQ(data["recordings"][3]["status"], "failed");
   EXPECT_EQ(data["recordings"][3]["reason"], "HTTP 404");
   EXPECT_EQ(data["recordings"][7]["status"], "gone");
-  EXPECT_EQ(data["recordings"][0]["seconds"], 1);
+  EXPECT_EQ(data["recordings"][0]["seconds"], 1);  // its playing time, from the index
   EXPECT_EQ(data["recordings"][0]["firstSaved"], "2026-12-01T08:00:00Z");
 }
 

@@ -86,10 +86,10 @@ TEST(CatalogueIndexExtras, TakesTheLatestValueOfEachKeyAndSkipsOtherLines) {
       << R"({"shareId":"a","status":"saved","seconds":99,"tr)";
   const std::map<std::string, IndexExtras> extras = ReadIndexExtras(file);
   ASSERT_EQ(extras.size(), 2u);
-  EXPECT_EQ(extras.at("a").seconds, 61);
+  EXPECT_EQ(extras.at("a").playingSeconds, 61);  // playing times, as read from the files
   EXPECT_EQ(extras.at("a").track, 2);
   EXPECT_EQ(extras.at("a").firstSaved, "2026-12-01T00:00:00Z");
-  EXPECT_EQ(extras.at("b").seconds, 7);
+  EXPECT_EQ(extras.at("b").playingSeconds, 7);
   EXPECT_FALSE(extras.at("b").track);
   EXPECT_EQ(extras.at("b").firstSaved, "");
   EXPECT_TRUE(ReadIndexExtras(folder.Path() / "absent.jsonl").empty());
