@@ -132,14 +132,10 @@ void ArchiveRun::CompletePresent(std::size_t index) {
   const IndexEntry* known = folder_.Known(item.shareId);
   const bool retag = options_.retag && options_.tags;
   if (!known || (!recordings_[index].extrasMissing && !retag)) return;
-  IndexEntry entry = *known;  // its status and time stay
-  if (!entry.playingSeconds)
-    entry.playingSeconds = Mp4Seconds(folder_.PathOf(item.file)).value_or(-1);
-  if (retag) {
-    disk_->Retag(index, kAddedLine, folder_.PathOf(item.file), TagsOf(item), std::move(entry));
-  } else {
-    disk_->Record(index, kAddedLine, std::move(entry));
-  }
+  std::optional<RecordingTags> tags;
+  if (retag) tags = TagsOf(item);
+  // Its status and time stay; the file is read beside the transfers.
+  disk_->Complete(index, kAddedLine, folder_.PathOf(item.file), std::move(tags), *known);
 }
 
 RecordingTags ArchiveRun::TagsOf(const ArchiveItem& item) const {

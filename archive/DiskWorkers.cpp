@@ -3,6 +3,25 @@
 #include <system_error>
 
 namespace singrove::archive {
+namespace {
+
+// Takes what retagging a file saved before did into the work's line and reason.
+void TakeRetagged(const RetaggedFile& retagged, DiskWorkers::Done& done) {
+  switch (retagged.outcome) {
+    case TagOutcome::kTagged:
+      done.entry.bytes = retagged.bytes;
+      done.entry.sha256 = retagged.sha256;
+      break;
+    case TagOutcome::kNotMp4:
+      done.fileReason = "untagged";
+      break;
+    case TagOutcome::kFailed:
+      done.fileReason = "the tags could not be written";
+      break;
+  }
+}
+
+}  // namespace
 
 DiskWorkers::DiskWorkers(IndexWriter* writer, int threads, std::function<void()> wake)
     : writer_(writer), wake_(std::move(wake)) {
@@ -40,11 +59,13 @@ void DiskWorkers::Finish(std::size_t item, int purpose, FileToFinish file, Index
            .file = std::move(file)});
 }
 
-void DiskWorkers::Retag(std::size_t item, int purpose, std::filesystem::path file,
-                        RecordingTags tags, IndexEntry entry) {
+void DiskWorkers::Complete(std::size_t item, int purpose, std::filesystem::path file,
+                           std::optional<RecordingTags> tags, IndexEntry entry) {
   Enqueue({.done = {.item = item, .purpose = purpose, .entry = std::move(entry)},
-           .file = {.target = std::move(file), .tags = true, .recording = std::move(tags)},
-           .retag = true});
+           .file = {.target = std::move(file),
+                    .tags = tags.has_value(),
+                    .recording = std::move(tags).value_or(RecordingTags{})},
+           .present = true});
 }
 
 void DiskWorkers::Enqueue(FileWork work) {
@@ -53,7 +74,7 @@ void DiskWorkers::Enqueue(FileWork work) {
   work.order = issued_++;
   if (threads_.empty()) {
     lock.unlock();
-    work.retag ? RetagOne(std::move(work)) : FinishOne(std::move(work));
+    work.present ? CompleteOne(std::move(work)) : FinishOne(std::move(work));
     lock.lock();
     WriteGroup(lock);
     return;
@@ -98,7 +119,7 @@ void DiskWorkers::Work() {
       FileWork work = std::move(files_.front());
       files_.pop_front();
       lock.unlock();
-      work.retag ? RetagOne(std::move(work)) : FinishOne(std::move(work));
+      work.present ? CompleteOne(std::move(work)) : FinishOne(std::move(work));
       lock.lock();
     } else if (!flushes_.empty()) {
       const std::shared_ptr<PartFile> part = flushes_.front().lock();
@@ -133,21 +154,12 @@ void DiskWorkers::FinishOne(FileWork work) {
   workArrived_.notify_one();
 }
 
-void DiskWorkers::RetagOne(FileWork work) {
-  const RetaggedFile retagged = RetagFile(work.file.target, work.file.recording);
+void DiskWorkers::CompleteOne(FileWork work) {
   Done& done = work.done;
-  switch (retagged.outcome) {
-    case TagOutcome::kTagged:
-      done.entry.bytes = retagged.bytes;
-      done.entry.sha256 = retagged.sha256;
-      break;
-    case TagOutcome::kNotMp4:
-      done.fileReason = "untagged";
-      break;
-    case TagOutcome::kFailed:
-      done.fileReason = "the tags could not be written";
-      break;
+  if (!done.entry.playingSeconds) {
+    done.entry.playingSeconds = Mp4Seconds(work.file.target).value_or(-1);
   }
+  if (work.file.tags) TakeRetagged(RetagFile(work.file.target, work.file.recording), done);
   const std::lock_guard lock(mutex_);
   Ready(work.order, std::move(done));
   workArrived_.notify_one();

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,8 +25,8 @@ namespace singrove::archive {
 // recordings in the order it fetched them), each index line only once it is on the disk. Without
 // threads (the system gives none) the work is done at once, on the caller's thread.
 //
-// Threads: Record, Finish, Take, Pending and WaitForDone are called on the run's thread; wake is
-// called on a worker thread whenever something is done.
+// Threads: Record, Finish, Complete, Take, Pending and WaitForDone are called on the run's thread;
+// wake is called on a worker thread whenever something is done.
 class DiskWorkers {
  public:
   // A piece of work: the item it is for, and what its line records.
@@ -49,11 +50,12 @@ class DiskWorkers {
   // Finishes the file, then writes its line: entry as saved (its size, digest and reason from the
   // file), or as failed with the reason the file gives when it could not be put in place.
   void Finish(std::size_t item, int purpose, FileToFinish file, IndexEntry failedEntry);
-  // Writes the recording's tags anew into a file saved before (RetagFile), then entry's line with
-  // the file's new size and digest; a file that stays as it was keeps entry as given, and
-  // fileReason says why.
-  void Retag(std::size_t item, int purpose, std::filesystem::path file, RecordingTags tags,
-             IndexEntry entry);
+  // Completes the line of a file saved before, then writes it: an entry without a playing time
+  // takes the one read from the file (-1 when unreadable); given tags, they are written anew into
+  // the file (RetagFile) and the entry takes its new size and digest, or, when the file stays as
+  // it was, keeps them and fileReason says why.
+  void Complete(std::size_t item, int purpose, std::filesystem::path file,
+                std::optional<RecordingTags> tags, IndexEntry entry);
   // Flushes what the partial file holds so far, while its download goes on; nothing comes back.
   void FlushSoFar(std::weak_ptr<PartFile> part);
   // What was done since the last call, in the order it was asked for.
@@ -68,13 +70,13 @@ class DiskWorkers {
     Done done;
     FileToFinish file;
     std::uint64_t order = 0;
-    bool retag = false;  // file.target is to take file.recording anew
+    bool present = false;  // file.target is in place: its line is completed (CompleteOne)
   };
 
   void Work();
   void Enqueue(FileWork work);
   void FinishOne(FileWork work);
-  void RetagOne(FileWork work);
+  void CompleteOne(FileWork work);
   void WriteGroup(std::unique_lock<std::mutex>& lock);
   // Under the lock: done is ready as the order-th work asked for; lines follow once all before it
   // are.
