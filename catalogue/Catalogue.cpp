@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "catalogue/Counts.h"
-#include "catalogue/IndexExtras.h"
 #include "catalogue/PageData.h"
 #include "catalogue/PageTemplate.h"
 #include "catalogue/Playlists.h"
@@ -70,8 +69,7 @@ CatalogueResult WriteCatalogue(const CatalogueInput& input) {
   const std::map<std::string, CountsSpan> read = input.counts
                                                      ? std::map<std::string, CountsSpan>()
                                                      : ReadCounts(input.folder / kCountsFileName);
-  const PageData data =
-      GatherPageData(input, ExtrasOf(input.entries), input.counts ? *input.counts : read);
+  const PageData data = GatherPageData(input, input.counts ? *input.counts : read);
   CatalogueResult result;
   WriteOne(input, PathOfUtf8(kPageFileName), PageHtml(PageDataJson(data)), kPageMark, result);
   WriteOne(input, SingerPlaylistName(input.singer, input.uid), PlaylistText(data), kPlaylistMark,

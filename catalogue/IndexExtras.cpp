@@ -11,14 +11,12 @@ IndexExtras ExtrasOf(const archive::IndexEntry& entry) {
   return extras;
 }
 
-std::map<std::string, IndexExtras> ExtrasOf(const std::vector<archive::IndexEntry>& entries) {
-  std::map<std::string, IndexExtras> extras;
-  for (const archive::IndexEntry& entry : entries) extras.emplace(entry.shareId, ExtrasOf(entry));
-  return extras;
-}
-
 std::map<std::string, IndexExtras> ReadIndexExtras(const std::filesystem::path& indexFile) {
-  return ExtrasOf(archive::ReadIndex(indexFile).entries);
+  std::map<std::string, IndexExtras> extras;
+  for (const archive::IndexEntry& entry : archive::ReadIndex(indexFile).entries) {
+    extras.emplace(entry.shareId, ExtrasOf(entry));
+  }
+  return extras;
 }
 
 }  // namespace singrove::catalogue

@@ -5,7 +5,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "archive/ArchiveIndex.h"
 
@@ -21,8 +20,6 @@ struct IndexExtras {
 
 // The extras an entry of the index carries (a duration of -1, unreadable, is none).
 IndexExtras ExtrasOf(const archive::IndexEntry& entry);
-// The extras of each entry, by share id.
-std::map<std::string, IndexExtras> ExtrasOf(const std::vector<archive::IndexEntry>& entries);
 
 // The extras of each share id in an index file: of each key, the value of the latest line that
 // has it (archive::ReadIndex). An absent file, and lines that are no entry, give nothing.

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "catalogue/IndexExtras.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/LongPaths.h"
 
@@ -18,16 +19,16 @@ using Json = nlohmann::ordered_json;
 using Place = std::tuple<bool, std::size_t, std::int64_t, std::size_t>;
 
 Place PlaceOf(const archive::IndexEntry& entry, std::size_t indexPosition,
-              const std::map<std::string, std::size_t>& listed, const IndexExtras* extras) {
+              const std::map<std::string, std::size_t>& listed, const IndexExtras& extras) {
   const bool gone = entry.status == archive::EntryStatus::kGone;
   const auto position = listed.find(entry.shareId);
   const std::size_t listingPlace = position == listed.end() ? listed.size() : position->second;
-  const std::int64_t byTrack = extras && extras->track ? -*extras->track : 1;
+  const std::int64_t byTrack = extras.track ? -*extras.track : 1;
   return {gone, listingPlace, byTrack, indexPosition};
 }
 
 PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesystem::path& folder,
-                          const IndexExtras* extras, const CountsSpan* counts) {
+                          const IndexExtras& extras, const CountsSpan* counts) {
   PageRecording recording{.shareId = entry.shareId,
                           .title = entry.title,
                           .file = entry.file,
@@ -45,10 +46,8 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
     recording.fileHere = !error;
     if (recording.fileHere) recording.bytes = size;
   }
-  if (extras) {
-    recording.playingSeconds = extras->playingSeconds;
-    recording.firstSaved = extras->firstSaved;
-  }
+  recording.playingSeconds = extras.playingSeconds;
+  recording.firstSaved = extras.firstSaved;
   if (counts) {
     recording.comments = counts->latest.comments;
     recording.plays = counts->latest.plays;
@@ -66,14 +65,13 @@ const Value* Find(const std::map<std::string, Value>& values, const std::string&
 }  // namespace
 
 PageData GatherPageData(const CatalogueInput& input,
-                        const std::map<std::string, IndexExtras>& extras,
                         const std::map<std::string, CountsSpan>& counts) {
   std::map<std::string, std::size_t> listed;
   for (const std::string& shareId : input.listing) listed.emplace(shareId, listed.size());
   std::vector<std::pair<Place, const archive::IndexEntry*>> placed;
   for (std::size_t i = 0; i < input.entries.size(); ++i) {
     const archive::IndexEntry& entry = input.entries[i];
-    placed.emplace_back(PlaceOf(entry, i, listed, Find(extras, entry.shareId)), &entry);
+    placed.emplace_back(PlaceOf(entry, i, listed, ExtrasOf(entry)), &entry);
   }
   std::sort(placed.begin(), placed.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -82,8 +80,8 @@ PageData GatherPageData(const CatalogueInput& input,
                 .uid = input.uid,
                 .lastArchived = input.archivedAt.empty() ? archive::UtcNow() : input.archivedAt};
   for (const auto& [place, entry] : placed) {
-    PageRecording recording = RecordingOf(*entry, input.folder, Find(extras, entry->shareId),
-                                          Find(counts, entry->shareId));
+    PageRecording recording =
+        RecordingOf(*entry, input.folder, ExtrasOf(*entry), Find(counts, entry->shareId));
     if (recording.fileHere) {
       ++data.kept;
       data.totalBytes += recording.bytes;

@@ -10,7 +10,6 @@
 #include "archive/ArchiveIndex.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Counts.h"
-#include "catalogue/IndexExtras.h"
 
 namespace singrove::catalogue {
 
@@ -42,9 +41,9 @@ struct PageData {
   std::int64_t totalSeconds = 0;  // of those kept whose duration is known
 };
 
-// Puts the index's entries, their extras and counts in the order the page and playlists show.
+// Puts the index's entries, with their extras (ExtrasOf) and counts, in the order the page and
+// playlists show.
 PageData GatherPageData(const CatalogueInput& input,
-                        const std::map<std::string, IndexExtras>& extras,
                         const std::map<std::string, CountsSpan>& counts);
 
 // The data as JSON that may stand inside a <script> element: every "<" is written "\u003c".
