@@ -47,7 +47,8 @@ bool WriteReplacing(const std::filesystem::path& path, std::string_view bytes) {
          file.Commit();
 }
 
-// Writes one file of the catalogue unless a file of that name is not ours; notes what happened.
+// Writes one file of the catalogue unless a file of that name is not ours (or, when asked, already
+// holds its bytes); notes what happened.
 void WriteOne(const CatalogueInput& input, const std::filesystem::path& name,
               std::string_view bytes, std::string_view mark, CatalogueResult& result) {
   const std::filesystem::path path = input.folder / name;
@@ -55,7 +56,7 @@ void WriteOne(const CatalogueInput& input, const std::filesystem::path& name,
   if (!OursOrFree(path, mark)) {
     result.foreign.push_back(shownName);
   } else if (input.keepUnchanged && Holds(path, bytes)) {
-    result.unchanged.push_back(shownName);
+    return;  // left as it is
   } else if (WriteReplacing(path, bytes)) {
     result.written.push_back(shownName);
   } else {

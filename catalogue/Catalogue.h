@@ -40,8 +40,6 @@ struct CatalogueInput {
 // What writing the catalogue did. Names are the files' names in the folder, UTF-8.
 struct CatalogueResult {
   std::vector<std::string> written{};
-  // Files of ours that already held what they would get, left as they are (keepUnchanged).
-  std::vector<std::string> unchanged{};
   // Files of our names that this program did not make: left untouched, not written.
   std::vector<std::string> foreign{};
   // Files that could not be written; each one's previous version, if any, stays whole.
