@@ -76,7 +76,8 @@ RetaggedFile RetagFile(const std::filesystem::path& path, const RecordingTags& t
   std::filesystem::path copy = path;
   copy += PathOfUtf8(kRetagExtension);
   std::error_code error;
-  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+  std::filesystem::copy_file(SystemPath(path), SystemPath(copy),
+                             std::filesystem::copy_options::overwrite_existing, error);
   if (error) return retagged;
   retagged.outcome = TagRecording(copy, tags);
   if (retagged.outcome == TagOutcome::kTagged &&
@@ -84,7 +85,7 @@ RetaggedFile RetagFile(const std::filesystem::path& path, const RecordingTags& t
     retagged.outcome = TagOutcome::kFailed;
   }
   if (retagged.outcome != TagOutcome::kTagged) {
-    std::filesystem::remove(copy, error);
+    std::filesystem::remove(SystemPath(copy), error);
     return retagged;
   }
   retagged.sha256 = FileSha256(path).value_or("");
