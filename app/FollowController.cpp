@@ -1,9 +1,7 @@
 #include "app/FollowController.h"
 
 #include <algorithm>
-#include <chrono>
 #include <system_error>
-#include <utility>
 
 #include "app/ArchiveWindows.h"
 #include "app/FolderPage.h"

@@ -39,14 +39,15 @@ std::string ExitText(const nlohmann::json& exit) {
   }
 }
 
-}  // namespace
-
+// The last sync column of the singer's object of a sync that ended at end (UTC).
 FollowLastSync FollowLastSyncOf(const std::string& end, const nlohmann::json& singer) {
   return {.when = LocalText(end),
           .added = SizeOf(singer, "new"),
           .failed = SizeOf(singer, "failed"),
           .status = StringOf(singer, "status")};
 }
+
+}  // namespace
 
 FollowRow FollowRowOf(const follow::FollowedSinger& singer,
                       const std::map<std::string, follow::LastSync>& lastSyncs) {

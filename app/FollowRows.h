@@ -19,9 +19,6 @@ namespace singrove {
 FollowRow FollowRowOf(const follow::FollowedSinger& singer,
                       const std::map<std::string, follow::LastSync>& lastSyncs);
 
-// The last sync column of the singer's object of a sync that ended at end (UTC).
-FollowLastSync FollowLastSyncOf(const std::string& end, const nlohmann::json& singer);
-
 // The schedule part: the installed schedule (daily: checked at its time; every N hours: shown as
 // such, unchecked, at 03:00), its next run, and how the last scheduled sync in the run log ended.
 FollowScheduleView FollowScheduleOf(const std::optional<schedule::Schedule>& installed,
