@@ -1,7 +1,5 @@
 #include "app/FollowRows.h"
 
-#include "follow/SingerRun.h"
-#include "platform/files/FileNames.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/FollowTexts.h"
 
@@ -51,9 +49,7 @@ FollowLastSync FollowLastSyncOf(const std::string& end, const nlohmann::json& si
 
 FollowRow FollowRowOf(const follow::FollowedSinger& singer,
                       const std::map<std::string, follow::LastSync>& lastSyncs) {
-  FollowRow row{.uid = singer.uid,
-                .folder = ArchivePathText(singer.dir),
-                .recordings = follow::SavedRecordings(singer.dir)};
+  FollowRow row{.uid = singer.uid, .folder = ArchivePathText(singer.dir)};
   const auto last = lastSyncs.find(singer.uid);
   if (last != lastSyncs.end()) {
     row.name = StringOf(last->second.singer, "name");

@@ -14,8 +14,8 @@ namespace singrove {
 // What the follow window shows of the files underneath it: the follow list, the run log, the
 // folders and the installed schedule.
 
-// The row of a followed singer: its name and last sync as the run log has them, the recordings its
-// folder's index holds; no sync running.
+// The row of a followed singer: its name and last sync as the run log has them; no recordings
+// counted and no sync running.
 FollowRow FollowRowOf(const follow::FollowedSinger& singer,
                       const std::map<std::string, follow::LastSync>& lastSyncs);
 

@@ -91,6 +91,7 @@ void FollowController::BeginRun(bool acceptListing) {
 }
 
 void FollowController::OnTick() {
+  ShowCounted();
   if (LogWritten(false)) return;
   ArchiveFeed* feed = worker_.Feed();
   if (feed == nullptr || singerDone_) return;
@@ -141,6 +142,7 @@ void FollowController::EndRun() {
     }
   }
   folderLock_.Release();
+  countedBefore_.push_back(current_.uid);  // the run's count is newer than one in progress
   if (FollowRow* row = RowOf(current_.uid)) {
     row->state = FollowRowState::kSynced;
     row->note = FollowStatusText(std::string(follow::StatusName(sync.status)));
