@@ -10,6 +10,7 @@
 #include "app/FollowRows.h"
 #include "app/FollowScheduler.h"
 #include "app/FollowWindows.h"
+#include "follow/SingerRun.h"
 #include "platform/files/AppFolders.h"
 #include "platform/files/LongPaths.h"
 #include "platform/files/MusicFolder.h"
@@ -48,11 +49,47 @@ void FollowController::Refresh() {
   list_ = reading.list;
   if (!reading.ok) Say("不能读取关注列表：" + reading.problem);
   lastSyncs_ = follow::LastSyncs(state_);
-  rows_.clear();
+  std::vector<FollowRow> rows;
   for (const follow::FollowedSinger& singer : list_.singers) {
-    rows_.push_back(FollowRowOf(singer, lastSyncs_));
+    FollowRow row = FollowRowOf(singer, lastSyncs_);
+    // Until counted again, a folder shows what it held before.
+    const FollowRow* shown = RowOf(singer.uid);
+    if (shown != nullptr && shown->folder == row.folder) row.recordings = shown->recordings;
+    rows.push_back(std::move(row));
   }
+  rows_ = std::move(rows);
   if (window_ != nullptr) window_->SetRows(rows_);
+  CountRecordings();
+}
+
+void FollowController::CountRecordings() {
+  std::vector<FolderCount> folders;
+  for (const follow::FollowedSinger& singer : list_.singers) {
+    folders.push_back({.uid = singer.uid, .dir = singer.dir});
+  }
+  countedBefore_.clear();
+  counted_ = std::async(std::launch::async, [folders = std::move(folders)]() mutable {
+    for (FolderCount& folder : folders) folder.recordings = follow::SavedRecordings(folder.dir);
+    return std::move(folders);
+  });
+}
+
+void FollowController::ShowCounted() {
+  if (!counted_.valid() ||
+      counted_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return;
+  }
+  for (const FolderCount& folder : counted_.get()) {
+    FollowRow* row = RowOf(folder.uid);
+    if (row == nullptr || row->folder != ArchivePathText(folder.dir) ||
+        row->recordings == folder.recordings ||
+        std::find(countedBefore_.begin(), countedBefore_.end(), folder.uid) !=
+            countedBefore_.end()) {
+      continue;
+    }
+    row->recordings = folder.recordings;
+    ShowRow(*row);
+  }
 }
 
 const follow::FollowedSinger* FollowController::Find(const std::string& uid) const {

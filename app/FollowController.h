@@ -73,6 +73,17 @@ class FollowController final : public FollowWindowEvents {
   void FinishSync();
   void SetPhase(FollowPhase phase);
   void ShowSchedule(const std::string& problem);
+  // Counts the recordings in every followed singer's folder index off the window's thread; the
+  // rows show them once counted (ShowCounted, every tick).
+  void CountRecordings();
+  void ShowCounted();
+
+  // The recordings a folder's index holds, as counted for the row of uid.
+  struct FolderCount {
+    std::string uid;
+    std::filesystem::path dir;
+    std::size_t recordings = 0;
+  };
 
   FollowWindow* window_ = nullptr;
   std::filesystem::path configuration_;
@@ -80,6 +91,8 @@ class FollowController final : public FollowWindowEvents {
   follow::FollowList list_;
   std::map<std::string, follow::LastSync> lastSyncs_;
   std::vector<FollowRow> rows_;
+  std::future<std::vector<FolderCount>> counted_;  // valid until shown
+  std::vector<std::string> countedBefore_;  // the singers whose run ended after the count began
   FollowPhase phase_ = FollowPhase::kIdle;
 
   // The sync that runs.

@@ -1,7 +1,5 @@
 #include "app/FollowRows.h"
 
-#include "follow/SingerRun.h"
-#include "platform/files/FileNames.h"
 #include "platform/toolkit/ArchiveControls.h"
 #include "platform/toolkit/FollowTexts.h"
 
@@ -39,8 +37,7 @@ std::string ExitText(const nlohmann::json& exit) {
   }
 }
 
-}  // namespace
-
+// The last sync column of the singer's object of a sync that ended at end (UTC).
 FollowLastSync FollowLastSyncOf(const std::string& end, const nlohmann::json& singer) {
   return {.when = LocalText(end),
           .added = SizeOf(singer, "new"),
@@ -48,11 +45,11 @@ FollowLastSync FollowLastSyncOf(const std::string& end, const nlohmann::json& si
           .status = StringOf(singer, "status")};
 }
 
+}  // namespace
+
 FollowRow FollowRowOf(const follow::FollowedSinger& singer,
                       const std::map<std::string, follow::LastSync>& lastSyncs) {
-  FollowRow row{.uid = singer.uid,
-                .folder = ArchivePathText(singer.dir),
-                .recordings = follow::SavedRecordings(singer.dir)};
+  FollowRow row{.uid = singer.uid, .folder = ArchivePathText(singer.dir)};
   const auto last = lastSyncs.find(singer.uid);
   if (last != lastSyncs.end()) {
     row.name = StringOf(last->second.singer, "name");

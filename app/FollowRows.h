@@ -14,13 +14,10 @@ namespace singrove {
 // What the follow window shows of the files underneath it: the follow list, the run log, the
 // folders and the installed schedule.
 
-// The row of a followed singer: its name and last sync as the run log has them, the recordings its
-// folder's index holds; no sync running.
+// The row of a followed singer: its name and last sync as the run log has them; no recordings
+// counted and no sync running.
 FollowRow FollowRowOf(const follow::FollowedSinger& singer,
                       const std::map<std::string, follow::LastSync>& lastSyncs);
-
-// The last sync column of the singer's object of a sync that ended at end (UTC).
-FollowLastSync FollowLastSyncOf(const std::string& end, const nlohmann::json& singer);
 
 // The schedule part: the installed schedule (daily: checked at its time; every N hours: shown as
 // such, unchecked, at 03:00), its next run, and how the last scheduled sync in the run log ended.

@@ -91,6 +91,7 @@ void FollowController::BeginRun(bool acceptListing) {
 }
 
 void FollowController::OnTick() {
+  ShowCounted();
   if (LogWritten(false)) return;
   ArchiveFeed* feed = worker_.Feed();
   if (feed == nullptr || singerDone_) return;
@@ -110,15 +111,14 @@ void FollowController::OnTick() {
   if (taken->startError) startError_ = taken->startError;
   feed->GiveBack(std::move(*taken));
   if (FollowRow* row = RowOf(current_.uid)) {
-    row->done = static_cast<std::size_t>(
-        std::count_if(items_.begin(), items_.end(), [](const archive::ArchiveItem& item) {
-          return archive::Ended(item.state) && item.state != archive::ItemState::kGone;
-        }));
-    row->total = std::max(row->done, static_cast<std::size_t>(std::max(listing_.worksCount, 0)));
-    row->total = std::max(row->total, static_cast<std::size_t>(std::count_if(
-                                          items_.begin(), items_.end(), [](const auto& item) {
-                                            return item.state != archive::ItemState::kGone;
-                                          })));
+    std::size_t listed = 0;
+    row->done = 0;
+    for (const archive::ArchiveItem& item : items_) {
+      if (item.state == archive::ItemState::kGone) continue;
+      ++listed;
+      if (archive::Ended(item.state)) ++row->done;
+    }
+    row->total = std::max(listed, static_cast<std::size_t>(std::max(listing_.worksCount, 0)));
     ShowRow(*row);
   }
   if ((finished_ || startError_) && done) EndRun();
@@ -142,6 +142,7 @@ void FollowController::EndRun() {
     }
   }
   folderLock_.Release();
+  countedBefore_.push_back(current_.uid);  // the run's count is newer than one in progress
   if (FollowRow* row = RowOf(current_.uid)) {
     row->state = FollowRowState::kSynced;
     row->note = FollowStatusText(std::string(follow::StatusName(sync.status)));

@@ -207,6 +207,30 @@ TEST_F(FollowControllerTest, SyncsInTheListsOrderThenOnlyWhatIsNewWithARunLogLin
   test::ExpectArchived(Dir("42"), songs_["42"]);
 }
 
+// The folders' indexes are counted off the window's thread: a window opened on saved folders
+// shows what each holds once counted, and a count does not undo what a later sync showed.
+TEST_F(FollowControllerTest, AWindowOpenedOnSavedFoldersShowsWhatEachHolds) {
+  Follow("41", "a", 3);
+  Follow("42", "b", 2);
+  HeadlessFollowWindow* first = Open();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Synced(*first));
+  CloseFollowWindow();
+
+  HeadlessFollowWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window, first);
+  EXPECT_TRUE(TickUntil(*window, [window] {
+    return window->Row("41")->recordings == 3 && window->Row("42")->recordings == 2;
+  }));
+  songs_["42"].push_back(SongsOf("b", 3)[2]);
+  fixture_.PutUser("42", songs_["42"]);
+  ASSERT_TRUE(Synced(*window));
+  for (int tick = 0; tick < 5; ++tick) window->Tick();
+  EXPECT_EQ(window->Row("41")->recordings, 3u);
+  EXPECT_EQ(window->Row("42")->recordings, 3u);
+}
+
 TEST_F(FollowControllerTest, AFolderHeldElsewhereIsSkippedSayingByWhomAndTheOthersSync) {
   Follow("41", "a", 2);
   Follow("42", "b", 2);

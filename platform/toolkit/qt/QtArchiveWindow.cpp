@@ -40,10 +40,11 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
   heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   auto* folderLabel = new QLabel(Utf8ToQString(kArchiveWords.folder), this);
-  folder_ = Named(new QLineEdit(this), "folder", "保存的文件夹", "作品保存到这个文件夹");
+  folder_ =
+      Named(new QLineEdit(this), "folder", kArchiveControlNames.folder, "作品保存到这个文件夹");
   folderLabel->setBuddy(folder_);
   chooseFolder_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.chooseFolder), this),
-                        "chooseFolder", "选择文件夹");
+                        "chooseFolder", kArchiveControlNames.chooseFolder);
   openFolder_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.openFolder), this), "openFolder",
                       kArchiveWords.openFolder, "在文件管理器中打开保存的文件夹");
   openPage_ = Named(new QPushButton(Utf8ToQString(kFollowWords.openPage), this), "openPage",
@@ -58,17 +59,18 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
   auto* jobsLabel = new QLabel(Utf8ToQString(kArchiveWords.jobs), this);
   const std::string jobsRange =
       "同时下载几首，" + std::to_string(jobs.fewest) + " 到 " + std::to_string(jobs.most);
-  jobs_ = Named(new QSpinBox(this), "jobs", "同时下载数", jobsRange.c_str());
+  jobs_ = Named(new QSpinBox(this), "jobs", kArchiveControlNames.jobs, jobsRange.c_str());
   jobs_->setRange(jobs.fewest, jobs.most);
   jobs_->setValue(jobs.proposed);
   jobsLabel->setBuddy(jobs_);
-  tags_ = Named(new QCheckBox(Utf8ToQString(kArchiveWords.tags), this), "tags", "写入标签",
-                "在保存的文件中写入歌名和歌曲页面地址");
+  tags_ = Named(new QCheckBox(Utf8ToQString(kArchiveWords.tags), this), "tags",
+                kArchiveControlNames.tags, "在保存的文件中写入歌名和歌曲页面地址");
   tags_->setChecked(true);
   follow_ = Named(new QCheckBox(Utf8ToQString(kFollowWords.archiveFollow), this), "follow", "关注",
                   "关注这位歌手：同步时把新作品保存到这个文件夹");
   auto* filterLabel = new QLabel(Utf8ToQString(kArchiveWords.filter), this);
-  filter_ = Named(new QLineEdit(this), "filter", "按歌名筛选", "只显示歌名含有这段文字的作品");
+  filter_ = Named(new QLineEdit(this), "filter", kArchiveControlNames.filter,
+                  "只显示歌名含有这段文字的作品");
   filter_->setClearButtonEnabled(true);
   filterLabel->setBuddy(filter_);
   auto* optionsRow = new QHBoxLayout;
@@ -109,7 +111,7 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"));
 
   overallBar_ = Named(new FlatProgressBar(this), "overallBar", kArchiveWords.overallBar);
-  overallText_ = Named(new QLabel(this), "overallText", "进度");
+  overallText_ = Named(new QLabel(this), "overallText", kArchiveControlNames.overallText);
 
   start_ = Named(new QPushButton(Utf8ToQString(kArchiveWords.start), this), "start",
                  kArchiveWords.start);
@@ -126,7 +128,7 @@ void QtArchiveWindow::Build(const ArchiveJobs& jobs) {
   buttons->addStretch(1);
   buttons->addWidget(retry_);
 
-  summary_ = Named(new QLabel(this), "summary", "结果");
+  summary_ = Named(new QLabel(this), "summary", kArchiveControlNames.summary);
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

@@ -95,7 +95,7 @@ void QtFollowWindow::Build() {
   scheduleRow->addSpacing(12);
   scheduleRow->addWidget(scheduleText_, 1);
 
-  summary_ = Named(new QLabel(this), "summary", "结果");
+  summary_ = Named(new QLabel(this), "summary", kArchiveControlNames.summary);
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -219,9 +219,10 @@ std::optional<std::string> QtFollowWindow::ChooseFolder(const std::string& propo
   QDialog dialog(this);
   dialog.setObjectName(QStringLiteral("folderDialog"));
   dialog.setWindowTitle(Utf8ToQString(kFollowWords.chooseFolderTitle));
-  auto* folder = Named(new QLineEdit(Utf8ToQString(proposed), &dialog), "folder", "保存的文件夹");
+  auto* folder =
+      Named(new QLineEdit(Utf8ToQString(proposed), &dialog), "folder", kArchiveControlNames.folder);
   auto* choose = Named(new QPushButton(Utf8ToQString(kArchiveWords.chooseFolder), &dialog),
-                       "chooseFolder", "选择文件夹");
+                       "chooseFolder", kArchiveControlNames.chooseFolder);
   auto* answer = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(Utf8ToQString(kArchiveWords.folder), &dialog));
