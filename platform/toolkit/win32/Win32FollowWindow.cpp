@@ -8,6 +8,7 @@
 
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/win32/AccessibleName.h"
+#include "platform/toolkit/win32/FlatProgressBar.h"
 #include "platform/toolkit/win32/FolderDialog.h"
 #include "platform/toolkit/win32/ReportList.h"
 #include "platform/toolkit/win32/TextDialog.h"
@@ -104,38 +105,8 @@ std::string CellText(const FollowRow& row, int column) {
   }
 }
 
-// A solid brush for one drawing.
-class Brush {
- public:
-  explicit Brush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
-  ~Brush() {
-    if (brush_ != nullptr) DeleteObject(brush_);
-  }
-  Brush(const Brush&) = delete;
-  Brush& operator=(const Brush&) = delete;
-  HBRUSH Get() const { return brush_; }
-
- private:
-  HBRUSH brush_;
-};
-
-// A flat progress bar of thousandths across the cell, with the cell's text over it.
-void DrawProgressCell(HDC context, RECT cell, int thousandths, const std::wstring& text) {
-  const Brush background(GetSysColor(COLOR_WINDOW));
-  FillRect(context, &cell, background.Get());
-  InflateRect(&cell, -2, -2);
-  const Brush frame(GetSysColor(COLOR_BTNSHADOW));
-  FrameRect(context, &cell, frame.Get());
-  RECT filled = cell;
-  InflateRect(&filled, -1, -1);
-  filled.right = filled.left + (filled.right - filled.left) * thousandths / 1000;
-  const Brush bar(RGB(6, 176, 37));
-  FillRect(context, &filled, bar.Get());
-  SetBkMode(context, TRANSPARENT);
-  SetTextColor(context, GetSysColor(COLOR_WINDOWTEXT));
-  DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &cell,
-            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
+// The fill of the bar in the state cell of the singer being synced.
+constexpr COLORREF kSyncBarColour = RGB(6, 176, 37);
 
 }  // namespace
 
@@ -461,7 +432,11 @@ LRESULT Win32FollowWindow::DrawTable(NMLVCUSTOMDRAW* draw) const {
       RECT cell{};
       ListView_GetSubItemRect(draw->nmcd.hdr.hwndFrom, static_cast<int>(line), kStateColumn,
                               LVIR_BOUNDS, &cell);
-      DrawProgressCell(draw->nmcd.hdc, cell, progress, WideText(FollowStateText(row)));
+      // The bar covers the text the list view drew in the cell.
+      FillRect(draw->nmcd.hdc, &cell, GetSysColorBrush(COLOR_WINDOW));
+      InflateRect(&cell, -2, -2);
+      PaintFlatProgress(draw->nmcd.hdc, cell, progress, WideText(FollowStateText(row)),
+                        kSyncBarColour);
       return CDRF_DODEFAULT;
     }
     default:
