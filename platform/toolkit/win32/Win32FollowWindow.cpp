@@ -227,16 +227,7 @@ void Win32FollowWindow::Layout(int width, int height) {
 void Win32FollowWindow::SetRows(const std::vector<FollowRow>& rows) {
   const std::vector<std::string> selected = SelectedUids();
   rows_ = rows;
-  lines_.clear();
-  ShowLines();
-  HWND table = GetDlgItem(window_, kTable);
-  for (std::size_t line = 0; line < lines_.size(); ++line) {
-    const std::string& uid = rows_[lines_[line]].uid;
-    if (std::find(selected.begin(), selected.end(), uid) != selected.end()) {
-      ListView_SetItemState(table, static_cast<int>(line), LVIS_SELECTED, LVIS_SELECTED);
-    }
-  }
-  UpdateButtons();
+  ShowLines(selected);
 }
 
 void Win32FollowWindow::ChangeRow(const FollowRow& row) {
@@ -245,7 +236,7 @@ void Win32FollowWindow::ChangeRow(const FollowRow& row) {
   if (found == rows_.end()) return;
   *found = row;
   if (sortColumn_ >= 0) {
-    SetRows(std::vector<FollowRow>(rows_));
+    ShowLines(SelectedUids());
     return;
   }
   const int line = static_cast<int>(found - rows_.begin());
@@ -325,7 +316,7 @@ std::vector<std::string> Win32FollowWindow::SelectedUids() const {
   return uids;
 }
 
-void Win32FollowWindow::ShowLines() {
+void Win32FollowWindow::ShowLines(const std::vector<std::string>& selected) {
   lines_.resize(rows_.size());
   for (std::size_t row = 0; row < rows_.size(); ++row) lines_[row] = row;
   if (sortColumn_ >= 0) {
@@ -338,13 +329,20 @@ void Win32FollowWindow::ShowLines() {
   ListView_SetItemState(table, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   ListView_SetItemCountEx(table, static_cast<int>(lines_.size()), LVSICF_NOSCROLL);
   InvalidateRect(table, nullptr, FALSE);
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    const std::string& uid = rows_[lines_[line]].uid;
+    if (std::find(selected.begin(), selected.end(), uid) != selected.end()) {
+      ListView_SetItemState(table, static_cast<int>(line), LVIS_SELECTED, LVIS_SELECTED);
+    }
+  }
+  UpdateButtons();
 }
 
 void Win32FollowWindow::SortBy(int column) {
   ascending_ = column == sortColumn_ ? !ascending_ : true;
   sortColumn_ = column;
   ShowSortArrow(GetDlgItem(window_, kTable), kColumnCount, column, ascending_);
-  SetRows(std::vector<FollowRow>(rows_));
+  ShowLines(SelectedUids());
 }
 
 void Win32FollowWindow::UpdateButtons() {
