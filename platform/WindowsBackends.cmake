@@ -90,11 +90,12 @@ target_compile_definitions(singrove_taglib INTERFACE TAGLIB_STATIC)
 singrove_library(tags SOURCES tags/Mp4Tags.cpp DEPS singrove_taglib singrove::files)
 singrove_library(digest SOURCES digest/win32/Sha256Windows.cpp digest/FileSha256.cpp DEPS bcrypt singrove::files)
 
-# When scheduled syncs run, and the Task Scheduler task that runs them, registered with schtasks.
+# Programs started as processes of their own, on CreateProcessW.
 singrove_library(process
   SOURCES process/ChildLines.cpp process/RunProgram.cpp process/win32/ChildProcessWindows.cpp
   DEPS singrove::files)
 
+# When scheduled syncs run, and the Task Scheduler task that runs them, registered with schtasks.
 singrove_library(schedule
   SOURCES schedule/Schedule.cpp schedule/ScheduleFiles.cpp schedule/win32/TaskInstaller.cpp
   DEPS singrove::files singrove::process shell32 ole32)

@@ -20,16 +20,20 @@ void DrawWordsIn(HDC dc, const RECT& within, const RECT& part, std::wstring_view
 
 }  // namespace
 
-void PaintFlatProgress(HDC dc, const RECT& rect, int thousandths, std::wstring_view text) {
+void PaintFlatProgress(HDC dc, const RECT& rect, int thousandths, std::wstring_view text,
+                       std::optional<COLORREF> fill) {
   const RECT inside{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
   if (inside.right <= inside.left || inside.bottom <= inside.top) return;
   RECT done = inside;
   done.right = inside.left + (inside.right - inside.left) * std::clamp(thousandths, 0, 1000) / 1000;
   FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNSHADOW));
   FillRect(dc, &inside, GetSysColorBrush(COLOR_WINDOW));
-  FillRect(dc, &done, GetSysColorBrush(COLOR_HIGHLIGHT));
+  if (fill) SetDCBrushColor(dc, *fill);
+  FillRect(
+      dc, &done,
+      fill ? static_cast<HBRUSH>(GetStockObject(DC_BRUSH)) : GetSysColorBrush(COLOR_HIGHLIGHT));
   if (text.empty()) return;
-  DrawWordsIn(dc, inside, done, text, COLOR_HIGHLIGHTTEXT);
+  DrawWordsIn(dc, inside, done, text, fill ? COLOR_WINDOWTEXT : COLOR_HIGHLIGHTTEXT);
   DrawWordsIn(dc, inside, RECT{done.right, inside.top, inside.right, inside.bottom}, text,
               COLOR_WINDOWTEXT);
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/toolkit/win32/Win32Text.h"
+
 namespace singrove {
 namespace {
 
@@ -97,10 +99,7 @@ INT_PTR CALLBACK LineDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
         auto* exchange = reinterpret_cast<Exchange*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        HWND box = GetDlgItem(dialog, kLineBox);
-        exchange->typed.assign(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
-        exchange->typed.resize(static_cast<std::size_t>(
-            GetWindowTextW(box, exchange->typed.data(), static_cast<int>(exchange->typed.size()))));
+        exchange->typed = win32::WindowTextOf(GetDlgItem(dialog, kLineBox));
         EndDialog(dialog, IDOK);
         return TRUE;
       }

@@ -19,21 +19,15 @@
 namespace singrove {
 namespace {
 
+using win32::Utf8Text;
+using win32::WideText;
+using win32::WindowTextOf;
+
 constexpr wchar_t kWindowClass[] = L"SingroveArchiveWindow";
 
 // The client area's size, in pixels.
 constexpr int kWidth = 640;
 constexpr int kHeight = 520;
-
-std::wstring Wide(std::string_view utf8) {
-  return win32::WideText(utf8);
-}
-std::string Utf8(std::wstring_view wide) {
-  return win32::Utf8Text(wide);
-}
-std::wstring TextOf(HWND window) {
-  return win32::WindowTextOf(window);
-}
 
 // The table's custom draw: the status cell of a downloading row is a flat bar with its words on
 // it, as in the Qt window; every other cell is drawn by the list view.
@@ -60,7 +54,7 @@ LRESULT DrawTableCell(const ArchiveTable& rows, NMLVCUSTOMDRAW* draw) {
   }
   InflateRect(&cell, -2, -2);
   PaintFlatProgress(draw->nmcd.hdc, cell, ArchiveProgress(shown),
-                    Wide(ArchiveCellText(shown, kArchiveStatus)));
+                    WideText(ArchiveCellText(shown, kArchiveStatus)));
   return CDRF_SKIPDEFAULT;
 }
 
@@ -88,41 +82,42 @@ Win32ArchiveWindow::Win32ArchiveWindow(const ArchiveJobs& jobs, ArchiveWindowEve
 Win32ArchiveWindow::~Win32ArchiveWindow() = default;
 
 bool Win32ArchiveWindow::Create(const std::string& uid) {
-  if (!MakeFrame(kWindowClass, Wide(ArchiveTitleText(uid)), kWidth, kHeight)) return false;
+  if (!MakeFrame(kWindowClass, WideText(ArchiveTitleText(uid)), kWidth, kHeight)) return false;
 
   constexpr DWORD kLabel = SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE;
   constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
   MakeControl(kHeading, L"STATIC", L"", kLabel);
-  MakeControl(kFolderLabel, L"STATIC", Wide(kArchiveWords.folder), kLabel);
+  MakeControl(kFolderLabel, L"STATIC", WideText(kArchiveWords.folder), kLabel);
   MakeControl(kFolder, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
-  MakeControl(kChooseFolder, L"BUTTON", Wide(kArchiveWords.chooseFolder), kButton);
-  MakeControl(kOpenFolder, L"BUTTON", Wide(kArchiveWords.openFolder), kButton);
-  MakeControl(kJobsLabel, L"STATIC", Wide(kArchiveWords.jobs), kLabel);
+  MakeControl(kChooseFolder, L"BUTTON", WideText(kArchiveWords.chooseFolder), kButton);
+  MakeControl(kOpenFolder, L"BUTTON", WideText(kArchiveWords.openFolder), kButton);
+  MakeControl(kJobsLabel, L"STATIC", WideText(kArchiveWords.jobs), kLabel);
   MakeControl(kJobs, L"EDIT", L"", WS_TABSTOP | ES_NUMBER | ES_RIGHT, WS_EX_CLIENTEDGE);
   HWND spin = MakeControl(kJobsSpin, UPDOWN_CLASSW, L"",
                           UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS);
   SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(window_, kJobs)), 0);
   SendMessageW(spin, UDM_SETRANGE32, jobs_.fewest, jobs_.most);
   SendMessageW(spin, UDM_SETPOS32, 0, jobs_.proposed);
-  HWND tags = MakeControl(kTags, L"BUTTON", Wide(kArchiveWords.tags), WS_TABSTOP | BS_AUTOCHECKBOX);
+  HWND tags =
+      MakeControl(kTags, L"BUTTON", WideText(kArchiveWords.tags), WS_TABSTOP | BS_AUTOCHECKBOX);
   SendMessageW(tags, BM_SETCHECK, BST_CHECKED, 0);
-  MakeControl(kFilterLabel, L"STATIC", Wide(kArchiveWords.filter), kLabel);
+  MakeControl(kFilterLabel, L"STATIC", WideText(kArchiveWords.filter), kLabel);
   MakeControl(kFilter, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
   MakeTable();
-  MakeControl(kOverallBar, PROGRESS_CLASSW, Wide(kArchiveWords.overallBar), 0);
+  MakeControl(kOverallBar, PROGRESS_CLASSW, WideText(kArchiveWords.overallBar), 0);
   MakeControl(kOverallText, L"STATIC", L"", kLabel);
-  MakeControl(kStart, L"BUTTON", Wide(kArchiveWords.start), kButton);
-  MakeControl(kPause, L"BUTTON", Wide(kArchiveWords.pause), kButton);
-  MakeControl(kResume, L"BUTTON", Wide(kArchiveWords.resume), kButton);
-  MakeControl(kStop, L"BUTTON", Wide(kArchiveWords.stop), kButton);
-  MakeControl(kRetry, L"BUTTON", Wide(kArchiveWords.retry), kButton);
+  MakeControl(kStart, L"BUTTON", WideText(kArchiveWords.start), kButton);
+  MakeControl(kPause, L"BUTTON", WideText(kArchiveWords.pause), kButton);
+  MakeControl(kResume, L"BUTTON", WideText(kArchiveWords.resume), kButton);
+  MakeControl(kStop, L"BUTTON", WideText(kArchiveWords.stop), kButton);
+  MakeControl(kRetry, L"BUTTON", WideText(kArchiveWords.retry), kButton);
   MakeControl(kSummary, L"STATIC", L"", SS_LEFT | SS_NOPREFIX);
   // Made last to keep the ids of the other controls; the tab order puts each after its neighbour.
-  HWND follow = MakeControl(kFollow, L"BUTTON", Wide(kFollowWords.archiveFollow),
+  HWND follow = MakeControl(kFollow, L"BUTTON", WideText(kFollowWords.archiveFollow),
                             WS_TABSTOP | BS_AUTOCHECKBOX);
   SetWindowPos(follow, GetDlgItem(window_, kHeading), 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  HWND page = MakeControl(kOpenPage, L"BUTTON", Wide(kFollowWords.openPage), kButton);
+  HWND page = MakeControl(kOpenPage, L"BUTTON", WideText(kFollowWords.openPage), kButton);
   SetWindowPos(page, GetDlgItem(window_, kOpenFolder), 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
@@ -148,7 +143,8 @@ void Win32ArchiveWindow::NameControls() {
       {kResume, kArchiveWords.resume},         {kStop, kArchiveWords.stop},
       {kRetry, kArchiveWords.retry},           {kSummary, kArchiveControlNames.summary},
   };
-  for (const auto& [part, name] : names) SetAccessibleName(GetDlgItem(window_, part), Wide(name));
+  for (const auto& [part, name] : names)
+    SetAccessibleName(GetDlgItem(window_, part), WideText(name));
 }
 
 void Win32ArchiveWindow::MakeTable() {
@@ -156,7 +152,7 @@ void Win32ArchiveWindow::MakeTable() {
   // thousands of rows costs nothing to fill or to change. Its window text is its name for screen
   // readers.
   HWND table =
-      MakeControl(kTable, WC_LISTVIEWW, Wide(kArchiveWords.table),
+      MakeControl(kTable, WC_LISTVIEWW, WideText(kArchiveWords.table),
                   WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                   WS_EX_CLIENTEDGE);
   if (table == nullptr) return;
@@ -164,7 +160,7 @@ void Win32ArchiveWindow::MakeTable() {
                                     LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
   for (int index = 0; index < kArchiveColumnCount; ++index) {
     const ArchiveColumnLook& column = kArchiveColumns[static_cast<std::size_t>(index)];
-    AddReportColumn(table, index, Wide(column.header), column.width, column.number);
+    AddReportColumn(table, index, WideText(column.header), column.width, column.number);
   }
 }
 
@@ -225,15 +221,15 @@ void Win32ArchiveWindow::Layout(int width, int height) {
 
 void Win32ArchiveWindow::SetHeading(const std::string& uid, const std::string& profileTitle) {
   SetWindowTextW(GetDlgItem(window_, kHeading),
-                 Wide(ArchiveHeadingText(uid, profileTitle)).c_str());
+                 WideText(ArchiveHeadingText(uid, profileTitle)).c_str());
 }
 
 std::string Win32ArchiveWindow::Folder() const {
-  return Utf8(TextOf(GetDlgItem(window_, kFolder)));
+  return Utf8Text(WindowTextOf(GetDlgItem(window_, kFolder)));
 }
 
 void Win32ArchiveWindow::SetFolder(const std::string& folder) {
-  SetWindowTextW(GetDlgItem(window_, kFolder), Wide(folder).c_str());
+  SetWindowTextW(GetDlgItem(window_, kFolder), WideText(folder).c_str());
 }
 
 void Win32ArchiveWindow::AddRows(const std::vector<ArchiveRow>& rows) {
@@ -266,7 +262,7 @@ void Win32ArchiveWindow::SetOverall(const ArchiveOverall& overall) {
   SendMessageW(bar, PBM_SETRANGE32, 0,
                static_cast<LPARAM>(std::max<std::size_t>(overall.total, 1)));
   SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(overall.done), 0);
-  SetWindowTextW(GetDlgItem(window_, kOverallText), Wide(ArchiveOverallText(overall)).c_str());
+  SetWindowTextW(GetDlgItem(window_, kOverallText), WideText(ArchiveOverallText(overall)).c_str());
 }
 
 void Win32ArchiveWindow::SetPhase(ArchivePhase phase) {
@@ -282,11 +278,11 @@ void Win32ArchiveWindow::SetPhase(ArchivePhase phase) {
 }
 
 void Win32ArchiveWindow::SetSummary(const std::string& summary) {
-  SetWindowTextW(GetDlgItem(window_, kSummary), Wide(summary).c_str());
+  SetWindowTextW(GetDlgItem(window_, kSummary), WideText(summary).c_str());
 }
 
 bool Win32ArchiveWindow::Ask(const std::string& question) {
-  return AskYesNo(Wide(question));
+  return AskYesNo(WideText(question));
 }
 
 void Win32ArchiveWindow::SetChoices(const ArchiveChoices& choices) {
@@ -303,7 +299,7 @@ void Win32ArchiveWindow::SetFollowed(bool followed) {
 }
 
 void Win32ArchiveWindow::OpenPage(const std::string& page) {
-  OpenWithSystem(Wide(page));
+  OpenWithSystem(WideText(page));
 }
 
 void Win32ArchiveWindow::Raise() {
@@ -350,7 +346,7 @@ void Win32ArchiveWindow::UpdateRetry() {
 }
 
 ArchiveChoices Win32ArchiveWindow::Choices() const {
-  const int jobs = ArchiveJobsTyped(Utf8(TextOf(GetDlgItem(window_, kJobs))), jobs_);
+  const int jobs = ArchiveJobsTyped(Utf8Text(WindowTextOf(GetDlgItem(window_, kJobs))), jobs_);
   const bool tags = SendMessageW(GetDlgItem(window_, kTags), BM_GETCHECK, 0, 0) == BST_CHECKED;
   return {.folder = Folder(), .jobs = jobs, .tags = tags};
 }
@@ -360,8 +356,8 @@ void Win32ArchiveWindow::Start() {
 }
 
 void Win32ArchiveWindow::ChooseFolder() {
-  const std::wstring chosen = PickFolder(window_, TextOf(GetDlgItem(window_, kFolder)),
-                                         Wide(kArchiveWords.chooseFolderTitle));
+  const std::wstring chosen = PickFolder(window_, WindowTextOf(GetDlgItem(window_, kFolder)),
+                                         WideText(kArchiveWords.chooseFolderTitle));
   if (!chosen.empty()) SetWindowTextW(GetDlgItem(window_, kFolder), chosen.c_str());
 }
 
@@ -377,7 +373,7 @@ void Win32ArchiveWindow::RetrySelected() {
 
 void Win32ArchiveWindow::OnCommand(int id, int code) {
   if (id == kFilter && code == EN_CHANGE) {
-    table_.SetFilter(Utf8(TextOf(GetDlgItem(window_, kFilter))));
+    table_.SetFilter(Utf8Text(WindowTextOf(GetDlgItem(window_, kFilter))));
     ShowLines();
     UpdateRetry();
     return;
@@ -428,8 +424,8 @@ LRESULT Win32ArchiveWindow::OnNotify(NMHDR* header) {
       const int row = RowAtLine(item.iItem);
       if (!AsksForCellText(item)) break;
       GiveCellText(item, row < 0 ? std::wstring()
-                                 : Wide(ArchiveCellText(table_.Row(static_cast<std::size_t>(row)),
-                                                        item.iSubItem)));
+                                 : WideText(ArchiveCellText(
+                                       table_.Row(static_cast<std::size_t>(row)), item.iSubItem)));
       break;
     }
     case LVN_ITEMCHANGED:

@@ -8,6 +8,7 @@
 
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/win32/AccessibleName.h"
+#include "platform/toolkit/win32/FlatProgressBar.h"
 #include "platform/toolkit/win32/FolderDialog.h"
 #include "platform/toolkit/win32/ReportList.h"
 #include "platform/toolkit/win32/TextDialog.h"
@@ -104,38 +105,8 @@ std::string CellText(const FollowRow& row, int column) {
   }
 }
 
-// A solid brush for one drawing.
-class Brush {
- public:
-  explicit Brush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
-  ~Brush() {
-    if (brush_ != nullptr) DeleteObject(brush_);
-  }
-  Brush(const Brush&) = delete;
-  Brush& operator=(const Brush&) = delete;
-  HBRUSH Get() const { return brush_; }
-
- private:
-  HBRUSH brush_;
-};
-
-// A flat progress bar of thousandths across the cell, with the cell's text over it.
-void DrawProgressCell(HDC context, RECT cell, int thousandths, const std::wstring& text) {
-  const Brush background(GetSysColor(COLOR_WINDOW));
-  FillRect(context, &cell, background.Get());
-  InflateRect(&cell, -2, -2);
-  const Brush frame(GetSysColor(COLOR_BTNSHADOW));
-  FrameRect(context, &cell, frame.Get());
-  RECT filled = cell;
-  InflateRect(&filled, -1, -1);
-  filled.right = filled.left + (filled.right - filled.left) * thousandths / 1000;
-  const Brush bar(RGB(6, 176, 37));
-  FillRect(context, &filled, bar.Get());
-  SetBkMode(context, TRANSPARENT);
-  SetTextColor(context, GetSysColor(COLOR_WINDOWTEXT));
-  DrawTextW(context, text.c_str(), static_cast<int>(text.size()), &cell,
-            DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-}
+// The fill of the bar in the state cell of the singer being synced.
+constexpr COLORREF kSyncBarColour = RGB(6, 176, 37);
 
 }  // namespace
 
@@ -256,16 +227,7 @@ void Win32FollowWindow::Layout(int width, int height) {
 void Win32FollowWindow::SetRows(const std::vector<FollowRow>& rows) {
   const std::vector<std::string> selected = SelectedUids();
   rows_ = rows;
-  lines_.clear();
-  ShowLines();
-  HWND table = GetDlgItem(window_, kTable);
-  for (std::size_t line = 0; line < lines_.size(); ++line) {
-    const std::string& uid = rows_[lines_[line]].uid;
-    if (std::find(selected.begin(), selected.end(), uid) != selected.end()) {
-      ListView_SetItemState(table, static_cast<int>(line), LVIS_SELECTED, LVIS_SELECTED);
-    }
-  }
-  UpdateButtons();
+  ShowLines(selected);
 }
 
 void Win32FollowWindow::ChangeRow(const FollowRow& row) {
@@ -274,7 +236,7 @@ void Win32FollowWindow::ChangeRow(const FollowRow& row) {
   if (found == rows_.end()) return;
   *found = row;
   if (sortColumn_ >= 0) {
-    SetRows(std::vector<FollowRow>(rows_));
+    ShowLines(SelectedUids());
     return;
   }
   const int line = static_cast<int>(found - rows_.begin());
@@ -354,7 +316,7 @@ std::vector<std::string> Win32FollowWindow::SelectedUids() const {
   return uids;
 }
 
-void Win32FollowWindow::ShowLines() {
+void Win32FollowWindow::ShowLines(const std::vector<std::string>& selected) {
   lines_.resize(rows_.size());
   for (std::size_t row = 0; row < rows_.size(); ++row) lines_[row] = row;
   if (sortColumn_ >= 0) {
@@ -367,13 +329,20 @@ void Win32FollowWindow::ShowLines() {
   ListView_SetItemState(table, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   ListView_SetItemCountEx(table, static_cast<int>(lines_.size()), LVSICF_NOSCROLL);
   InvalidateRect(table, nullptr, FALSE);
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    const std::string& uid = rows_[lines_[line]].uid;
+    if (std::find(selected.begin(), selected.end(), uid) != selected.end()) {
+      ListView_SetItemState(table, static_cast<int>(line), LVIS_SELECTED, LVIS_SELECTED);
+    }
+  }
+  UpdateButtons();
 }
 
 void Win32FollowWindow::SortBy(int column) {
   ascending_ = column == sortColumn_ ? !ascending_ : true;
   sortColumn_ = column;
   ShowSortArrow(GetDlgItem(window_, kTable), kColumnCount, column, ascending_);
-  SetRows(std::vector<FollowRow>(rows_));
+  ShowLines(SelectedUids());
 }
 
 void Win32FollowWindow::UpdateButtons() {
@@ -461,7 +430,11 @@ LRESULT Win32FollowWindow::DrawTable(NMLVCUSTOMDRAW* draw) const {
       RECT cell{};
       ListView_GetSubItemRect(draw->nmcd.hdr.hwndFrom, static_cast<int>(line), kStateColumn,
                               LVIR_BOUNDS, &cell);
-      DrawProgressCell(draw->nmcd.hdc, cell, progress, WideText(FollowStateText(row)));
+      // The bar covers the text the list view drew in the cell.
+      FillRect(draw->nmcd.hdc, &cell, GetSysColorBrush(COLOR_WINDOW));
+      InflateRect(&cell, -2, -2);
+      PaintFlatProgress(draw->nmcd.hdc, cell, progress, WideText(FollowStateText(row)),
+                        kSyncBarColour);
       return CDRF_DODEFAULT;
     }
     default:

@@ -90,8 +90,8 @@ class Win32FollowWindow final : public FollowWindow,
   void OpenSelected();
   // The uids of the selected lines, in the order shown.
   std::vector<std::string> SelectedUids() const;
-  // Puts the rows in the shown order, keeping the selected rows selected.
-  void ShowLines();
+  // Puts the rows in the shown order with the rows of the selected uids selected.
+  void ShowLines(const std::vector<std::string>& selected);
   void SortBy(int column);
   void UpdateButtons();
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "platform/codepage/Cp936.h"
-#include "platform/codepage/win32/WindowsCodePages.h"
 #include "platform/events/EventHook.h"
 #include "platform/toolkit/win32/AccessibleName.h"
+#include "platform/toolkit/win32/Win32Text.h"
 #include "platform/toolkit/win32/WindowClass.h"
 #include "text/Gbk.h"
 
@@ -33,13 +33,6 @@ std::wstring Wide(std::string_view gbk) {
 
 Text FromWide(std::wstring_view wide) {
   return Utf16ToGbk(std::u16string(wide.begin(), wide.end()));
-}
-
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(
-      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
 }
 
 // The first of the usual Chinese interface fonts that the system has.
@@ -116,9 +109,7 @@ void Win32Toolkit::LoadWindow(const WindowDescription& window) {
     SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     controls_[control.name] = made;
     if (!control.accessibleName.empty()) {
-      const std::u16string name =
-          win32::DecodeCodePage(win32::kCodePageUtf8, control.accessibleName);
-      SetAccessibleName(made, std::wstring(name.begin(), name.end()));
+      SetAccessibleName(made, win32::WideText(control.accessibleName));
     }
     if (control.kind == ControlKind::GroupBox) {
       containers[control.name] = POINT{origin.x + control.x, origin.y + control.y};
@@ -230,7 +221,7 @@ HWND Win32Toolkit::ControlWindow(std::string_view name) const {
 
 Text Win32Toolkit::ReadEditText(std::string_view editBoxName) {
   HWND edit = ControlWindow(editBoxName);
-  return edit == nullptr ? Text() : FromWide(WindowText(edit));
+  return edit == nullptr ? Text() : FromWide(win32::WindowTextOf(edit));
 }
 
 int Win32Toolkit::GridDataRows() const {
@@ -239,7 +230,8 @@ int Win32Toolkit::GridDataRows() const {
 
 void Win32Toolkit::ShowPending() {
   if (pendingCaption_ && window_ != nullptr) {
-    if (WindowText(window_) != *pendingCaption_) SetWindowTextW(window_, pendingCaption_->c_str());
+    if (win32::WindowTextOf(window_) != *pendingCaption_)
+      SetWindowTextW(window_, pendingCaption_->c_str());
   }
   pendingCaption_.reset();
   if (grid_.view != nullptr && grid_.shownRows != GridDataRows()) {
