@@ -40,6 +40,7 @@
 #include "tests/app/ShownWindows.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
+#include "tests/support/ScopedAppFolders.h"
 #include "tests/support/ScopedVariable.h"
 
 namespace singrove {
@@ -121,8 +122,7 @@ class FollowWindowTest : public ::testing::Test {
 
   test::ArchiveFixture fixture_;
   test::ScopedVariable home_{"HOME", Utf8OfPath(fixture_.folder.Path())};
-  test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(fixture_.folder.Path() / "config")};
-  test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(fixture_.folder.Path() / "state")};
+  test::ScopedAppFolders folders_{fixture_.folder.Path()};
   test::FakeFollowScheduler scheduler_;
   QtToolkit qt_;
 };
