@@ -71,12 +71,7 @@ class FollowWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseFollowScheduler(&scheduler_);
-    UseToolkit(nullptr);
-    QTimer::singleShot(0, [this] { qt_.Window()->close(); });
-    ASSERT_EQ(ProgramStart(qt_), 0);
-    UseToolkit(&qt_);
-    qt_.Window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(qt_.Window()));
+    ASSERT_NO_FATAL_FAILURE(test::StartMainWindow(qt_));
   }
   void TearDown() override {
     CloseFollowWindow();
