@@ -26,6 +26,7 @@
 #include "tests/app/ModalAnswer.h"
 #include "tests/app/ShownWindows.h"
 #include "tests/archive/ArchiveFixture.h"
+#include "tests/support/ScopedVariable.h"
 
 namespace singrove {
 namespace {
@@ -54,20 +55,10 @@ std::vector<FakeRecording> Recordings(int count, std::size_t audioBytes = 4000) 
 // folder of its own (without a music folder).
 class ArchiveWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* home = std::getenv("HOME")) savedHome_ = home;
-    ::setenv("HOME", fixture_.folder.Path().c_str(), 1);
-    UseToolkit(nullptr);
-    QTimer::singleShot(0, [this] { qt_.Window()->close(); });
-    ASSERT_EQ(ProgramStart(qt_), 0);
-    UseToolkit(&qt_);
-    qt_.Window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(qt_.Window()));
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(test::StartMainWindow(qt_)); }
   void TearDown() override {
     ArchiveController::CloseAll();
     UseToolkit(nullptr);
-    if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
   }
 
   template <typename T>
@@ -125,8 +116,8 @@ class ArchiveWindowTest : public ::testing::Test {
     fixture_.ServeSlowly(recordings, 1000, std::chrono::milliseconds(50));
   }
 
-  std::optional<std::string> savedHome_;
   test::ArchiveFixture fixture_;
+  test::ScopedVariable home_{"HOME", fixture_.folder.Path().string()};
   QtToolkit qt_;
 };
 

@@ -30,7 +30,7 @@
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
 #include "tests/support/FolderHeldElsewhere.h"
-#include "tests/support/ScopedVariable.h"
+#include "tests/support/ScopedAppFolders.h"
 #include "tests/support/TestHome.h"
 
 namespace singrove {
@@ -38,17 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeRecording;
+using test::GoneIn;
+using test::SongsOf;
 using test::TickUntil;
-
-// count recordings of one singer: titles "<prefix> 1" ..., share ids "<prefix>1" ...
-std::vector<FakeRecording> SongsOf(const std::string& prefix, int count) {
-  std::vector<FakeRecording> songs = test::Songs(count);
-  for (std::size_t k = 0; k < songs.size(); ++k) {
-    songs[k].title = prefix + " " + std::to_string(k + 1);
-    songs[k].shareId = prefix + std::to_string(k + 1);
-  }
-  return songs;
-}
 
 class FollowControllerTest : public ::testing::Test {
  protected:
@@ -86,22 +78,9 @@ class FollowControllerTest : public ::testing::Test {
   }
   static follow::FollowList List() { return follow::ReadFollowList(ConfigurationFolder()).list; }
   static std::vector<nlohmann::json> Records() { return follow::ReadRunRecords(StateFolder()); }
-  static std::size_t GoneIn(const fs::path& dir) {
-    std::size_t gone = 0;
-    for (const auto& [shareId, entry] : test::IndexOf(dir)) {
-      gone += entry.status == archive::EntryStatus::kGone ? 1 : 0;
-    }
-    return gone;
-  }
 
   test::TestHome home_;
-#ifdef _WIN32
-  test::ScopedVariable config_{"APPDATA", Utf8OfPath(home_.Path() / "config")};
-  test::ScopedVariable state_{"LOCALAPPDATA", Utf8OfPath(home_.Path() / "state")};
-#else
-  test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(home_.Path() / "config")};
-  test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(home_.Path() / "state")};
-#endif
+  test::ScopedAppFolders folders_{home_.Path()};
   test::ArchiveFixture fixture_;
   std::map<std::string, std::vector<FakeRecording>> songs_;
   test::FakeFollowScheduler scheduler_;

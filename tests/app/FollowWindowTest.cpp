@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QInputDialog>
@@ -15,15 +14,12 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
-#include <QTimer>
 #include <filesystem>
-#include <functional>
 #include <optional>
 
 #include "app/ArchiveController.h"
 #include "app/FollowScheduler.h"
 #include "app/FollowWindows.h"
-#include "app/ProgramStart.h"
 #include "app/Service.h"
 #include "demo/Catalogue.h"
 #include "demo/DemoService.h"
@@ -37,9 +33,11 @@
 #include "platform/toolkit/FollowTexts.h"
 #include "platform/toolkit/qt/QtToolkit.h"
 #include "tests/app/FollowedSingers.h"
+#include "tests/app/ModalAnswer.h"
 #include "tests/app/ShownWindows.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
+#include "tests/support/ScopedAppFolders.h"
 #include "tests/support/ScopedVariable.h"
 
 namespace singrove {
@@ -53,29 +51,11 @@ QString Utf8(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-// Runs answer on the modal dialog of that object name as soon as it shows.
-void WhenDialogShown(const QString& name, std::function<void(QDialog*)> answer) {
-  auto* poll = new QTimer();
-  QObject::connect(poll, &QTimer::timeout, [poll, name, answer] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || dialog->objectName() != name || !dialog->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    answer(dialog);
-  });
-  poll->start(10);
-}
-
 class FollowWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseFollowScheduler(&scheduler_);
-    UseToolkit(nullptr);
-    QTimer::singleShot(0, [this] { qt_.Window()->close(); });
-    ASSERT_EQ(ProgramStart(qt_), 0);
-    UseToolkit(&qt_);
-    qt_.Window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(qt_.Window()));
+    ASSERT_NO_FATAL_FAILURE(test::StartMainWindow(qt_));
   }
   void TearDown() override {
     CloseFollowWindow();
@@ -121,8 +101,7 @@ class FollowWindowTest : public ::testing::Test {
 
   test::ArchiveFixture fixture_;
   test::ScopedVariable home_{"HOME", Utf8OfPath(fixture_.folder.Path())};
-  test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(fixture_.folder.Path() / "config")};
-  test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(fixture_.folder.Path() / "state")};
+  test::ScopedAppFolders folders_{fixture_.folder.Path()};
   test::FakeFollowScheduler scheduler_;
   QtToolkit qt_;
 };
@@ -156,16 +135,20 @@ TEST_F(FollowWindowTest, AddsASingerInTheProposedFolderAndSyncsWhatAppearsBetwee
   SetServiceHostForTests("127.0.0.1:" + std::to_string(demo.Port()));
   ASSERT_NE(OpenFollow(), nullptr);
   QString proposed;
-  WhenDialogShown("textDialog", [&](QDialog* dialog) {
-    static_cast<QInputDialog*>(dialog)->setTextValue("10015");
-    WhenDialogShown("folderDialog", [&](QDialog* folder) {
-      auto* path = folder->findChild<QLineEdit*>("folder");
-      proposed = path->text();
-      path->setText(Utf8(ArchivePathText(Dir("10015"))));
-      folder->accept();
-    });
-    dialog->accept();
-  });
+  test::WhenShown<QDialog>(
+      [&](QDialog* dialog) {
+        static_cast<QInputDialog*>(dialog)->setTextValue("10015");
+        test::WhenShown<QDialog>(
+            [&](QDialog* folder) {
+              auto* path = folder->findChild<QLineEdit*>("folder");
+              proposed = path->text();
+              path->setText(Utf8(ArchivePathText(Dir("10015"))));
+              folder->accept();
+            },
+            "folderDialog");
+        dialog->accept();
+      },
+      "textDialog");
   Click("add");
   EXPECT_EQ(proposed, Utf8(ArchivePathText(DefaultArchiveFolder("10015"))));
   ASSERT_EQ(Table()->model()->rowCount(), 1);
@@ -207,9 +190,9 @@ TEST_F(FollowWindowTest, ALockedFolderIsSkippedAndUnfollowAsksFirst) {
 
   Select(RowOf("41"));
   QString question;
-  WhenDialogShown("", [&](QDialog* box) {
-    question = static_cast<QMessageBox*>(box)->text();
-    static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+  test::WhenShown<QMessageBox>([&](QMessageBox* box) {
+    question = box->text();
+    box->button(QMessageBox::Yes)->click();
   });
   Click("unfollow");
   EXPECT_TRUE(question.contains(Utf8("取消关注"))) << question.toStdString();
@@ -250,13 +233,7 @@ TEST_F(FollowWindowTest, EnterOnARowOpensItsArchiveWindowWhoseBoxUnfollowsIt) {
   QTest::keyClick(Table(), Qt::Key_Return);
   QWidget* archive = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-          if (widget->objectName() == "archiveWindow" && widget->isVisible()) archive = widget;
-        }
-        return archive != nullptr;
-      },
-      kLongWait));
+      [&] { return (archive = test::ShownWindow("archiveWindow")) != nullptr; }, kLongWait));
   EXPECT_EQ(archive->findChild<QLineEdit*>("folder")->text(), Utf8(ArchivePathText(Dir("41"))));
   auto* box = archive->findChild<QCheckBox*>("follow");
   ASSERT_NE(box, nullptr);

@@ -24,6 +24,7 @@
 #include "platform/toolkit/qt/QtToolkit.h"
 #include "tests/app/FlowFixture.h"
 #include "tests/app/ModalAnswer.h"
+#include "tests/app/ShownWindows.h"
 
 namespace singrove {
 namespace {
@@ -39,14 +40,8 @@ class MainWindowTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
-    UseToolkit(nullptr);
     gTitles = {"left over"};
-    // The message loop ends at once: the window is closed by the first event it handles.
-    QTimer::singleShot(0, [this] { qt_.Window()->close(); });
-    ASSERT_EQ(ProgramStart(qt_), 0);
-    UseToolkit(&qt_);
-    qt_.Window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(qt_.Window()));
+    ASSERT_NO_FATAL_FAILURE(test::StartMainWindow(qt_));
     grid_ = Find<QTableWidget>("高级表格1");
     ASSERT_NE(grid_, nullptr);
   }

@@ -4,6 +4,7 @@
 #include "platform/files/FolderListing.h"
 #include "platform/files/LongPaths.h"
 #include "tests/app/FlowFixture.h"
+#include "tests/support/Repeated.h"
 #include "tests/support/Utf8Path.h"
 
 namespace singrove {
@@ -177,8 +178,7 @@ TEST(ProposedFileName, KeepsThePunctuationALinuxNameHolds) {
 }
 
 TEST(ProposedFileName, ShortensALongTitleAtACharacterSoThatTheNameFits) {
-  std::string title;
-  for (int k = 0; k < 300; ++k) title += "歌";
+  const std::string title = test::Repeated("歌", 300);
   // A name's length counts in bytes of UTF-8 on every system: 3 for 歌, so 83 of them and ".m4a"
   // fit (Windows alone would take 251 of them).
   const std::size_t characters = (kLongestFileName - 4) / 3;
@@ -236,8 +236,8 @@ TEST_F(ChosenPathTest, AChosenNameAndAFolderThatGbkCannotSpellAreWrittenExactlyS
 }
 
 TEST_F(ChosenPathTest, ALongTitleIsProposedShortEnoughToBeSaved) {
-  std::string title;
-  for (int k = 0; k < 300; ++k) title += "长";  // too long in UTF-8 bytes and in UTF-16 units
+  // Too long in UTF-8 bytes and in UTF-16 units.
+  const std::string title = test::Repeated("长", 300);
   Save(Gbk(title), [](const SaveDialogRequest& request) -> std::optional<std::filesystem::path> {
     return request.initialFolder / request.fileName;
   });
@@ -255,8 +255,8 @@ TEST_F(ChosenPathTest, ASaveIntoAFolderPathOver300CharactersKeepsTheProposedName
       Desktop() / std::string(100, 'd') / std::string(100, 'e') / std::string(100, 'f');
   ASSERT_TRUE(fs::create_directories(SystemPath(deep)));
   ASSERT_GT(deep.native().size(), 300u);
-  std::string title;
-  for (int k = 0; k < 100; ++k) title += "长";  // 300 bytes of UTF-8: 83 characters are kept
+  // 300 bytes of UTF-8: 83 characters are kept.
+  const std::string title = test::Repeated("长", 100);
   Save(Gbk(title), [&](const SaveDialogRequest& request) -> std::optional<fs::path> {
     return deep / request.fileName;
   });

@@ -140,12 +140,29 @@ std::vector<FakeRecording> Songs(int count, std::size_t audioBytes) {
   return songs;
 }
 
+std::vector<FakeRecording> SongsOf(const std::string& prefix, int count) {
+  std::vector<FakeRecording> songs = Songs(count);
+  for (std::size_t k = 0; k < songs.size(); ++k) {
+    songs[k].title = prefix + " " + std::to_string(k + 1);
+    songs[k].shareId = prefix + std::to_string(k + 1);
+  }
+  return songs;
+}
+
 std::map<std::string, archive::IndexEntry> IndexOf(const std::filesystem::path& dir) {
   std::map<std::string, archive::IndexEntry> entries;
   for (archive::IndexEntry& entry : archive::ReadIndex(dir / archive::kIndexFileName).entries) {
     entries[entry.shareId] = std::move(entry);
   }
   return entries;
+}
+
+std::size_t GoneIn(const std::filesystem::path& dir) {
+  std::size_t gone = 0;
+  for (const auto& [shareId, entry] : IndexOf(dir)) {
+    gone += entry.status == archive::EntryStatus::kGone ? 1 : 0;
+  }
+  return gone;
 }
 
 std::vector<std::string> PartialFiles(const std::filesystem::path& dir) {

@@ -113,8 +113,14 @@ class ArchiveFixture {
 // of audioBytes bytes.
 std::vector<FakeRecording> Songs(int count, std::size_t audioBytes = 3000);
 
+// Songs(count) as one singer's: titles "<prefix> 1" ..., share ids "<prefix>1" ...
+std::vector<FakeRecording> SongsOf(const std::string& prefix, int count);
+
 // The latest index entry of each share id in the archive folder dir.
 std::map<std::string, archive::IndexEntry> IndexOf(const std::filesystem::path& dir);
+
+// How many recordings the index of the archive folder dir marks gone.
+std::size_t GoneIn(const std::filesystem::path& dir);
 
 // The names of the partial downloads in dir.
 std::vector<std::string> PartialFiles(const std::filesystem::path& dir);

@@ -16,7 +16,7 @@
 #include "platform/files/FileNames.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/ForkSafety.h"
-#include "tests/support/ScopedVariable.h"
+#include "tests/support/ScopedAppFolders.h"
 #include "tests/support/TestHome.h"
 
 namespace singrove {
@@ -145,8 +145,7 @@ TEST(ArchiveInterrupted, SigintStopsTheRunWith130AndKeepsThePartialDownloads) {
 TEST(ArchiveInterrupted, SigintStopsASyncWith130AndTheSingersAfterItNeverStart) {
   if (test::kForkedChildrenMayHang) GTEST_SKIP() << "a forked child may wait forever under ASan";
   const test::TestHome home;
-  const test::ScopedVariable config("XDG_CONFIG_HOME", Utf8OfPath(home.Path() / "config"));
-  const test::ScopedVariable state("XDG_STATE_HOME", Utf8OfPath(home.Path() / "state"));
+  const test::ScopedAppFolders folders(home.Path());
   ArchiveFixture fixture;
   const auto songs = Songs(3, 400 * 1024);
   fixture.PutUser("25", songs);

@@ -11,7 +11,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
 #include "tests/archive/ArchiveFixture.h"
-#include "tests/support/ScopedVariable.h"
+#include "tests/support/ScopedAppFolders.h"
 #include "tests/support/TestHome.h"
 
 namespace singrove {
@@ -20,19 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using test::FakeRecording;
-using test::IndexOf;
+using test::GoneIn;
 using test::Lines;
 using test::RunCli;
-
-// count recordings of one singer: titles "<prefix> 1" ..., share ids "<prefix>1" ...
-std::vector<FakeRecording> SongsOf(const std::string& prefix, int count) {
-  std::vector<FakeRecording> songs = test::Songs(count);
-  for (std::size_t k = 0; k < songs.size(); ++k) {
-    songs[k].title = prefix + " " + std::to_string(k + 1);
-    songs[k].shareId = prefix + std::to_string(k + 1);
-  }
-  return songs;
-}
+using test::SongsOf;
 
 class SyncCommand : public ::testing::Test {
  protected:
@@ -80,22 +71,9 @@ class SyncCommand : public ::testing::Test {
     for (const json& recording : list) files.push_back(recording.value("file", ""));
     return files;
   }
-  static std::size_t GoneIn(const fs::path& dir) {
-    std::size_t gone = 0;
-    for (const auto& [shareId, entry] : IndexOf(dir)) {
-      gone += entry.status == archive::EntryStatus::kGone ? 1 : 0;
-    }
-    return gone;
-  }
 
   test::TestHome home_;
-#ifdef _WIN32
-  test::ScopedVariable config_{"APPDATA", Utf8OfPath(home_.Path() / "config")};
-  test::ScopedVariable state_{"LOCALAPPDATA", Utf8OfPath(home_.Path() / "state")};
-#else
-  test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(home_.Path() / "config")};
-  test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(home_.Path() / "state")};
-#endif
+  test::ScopedAppFolders folders_{home_.Path()};
   test::ArchiveFixture fixture_;
   std::map<std::string, std::vector<FakeRecording>> songs_ = {
       {"41", SongsOf("a", 3)}, {"42", SongsOf("b", 2)}, {"43", SongsOf("c", 4)}};

@@ -11,7 +11,7 @@
 #include "follow/RunLog.h"
 #include "platform/files/FileNames.h"
 #include "tests/cli/CliRun.h"
-#include "tests/support/ScopedVariable.h"
+#include "tests/support/ScopedAppFolders.h"
 #include "tests/support/TestHome.h"
 
 namespace singrove {
@@ -30,8 +30,7 @@ class FollowCommands : public ::testing::Test {
   fs::path State() const { return Home() / "state" / "singrove"; }
 
   test::TestHome home_;
-  test::ScopedVariable config_{"XDG_CONFIG_HOME", Utf8OfPath(home_.Path() / "config")};
-  test::ScopedVariable state_{"XDG_STATE_HOME", Utf8OfPath(home_.Path() / "state")};
+  test::ScopedAppFolders folders_{home_.Path()};
 };
 
 TEST_F(FollowCommands, FollowAddsWithTheMusicFolderByDefaultAndChangesWhatItNames) {

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/files/FileNames.h"
 #include "platform/files/FolderListing.h"
 #include "platform/files/LongPaths.h"
+#include "tests/cli/CliRun.h"
 #include "tests/support/Repeated.h"
 
 namespace singrove {
@@ -54,26 +54,13 @@ TEST(NamesThatTravel, FitInBytesOfUtf8CutAtACharacterWithTheExtensionKept) {
   }
 }
 
-// A folder of its own, removed afterwards.
-class TravelFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::random_device random;
-    folder_ = fs::temp_directory_path() / ("singrove-names-" + std::to_string(random()));
-    ASSERT_TRUE(fs::create_directory(folder_));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  fs::path folder_;
-};
-
-TEST_F(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGivenInAFolderOfAnyLength) {
-  const fs::path deep =
-      folder_ / std::string(100, 'd') / std::string(100, 'e') / std::string(100, 'f');
+TEST(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGivenInAFolderOfAnyLength) {
+  const test::TemporaryFolder temporary;
+  const fs::path& top = temporary.Path();
+  ASSERT_FALSE(top.empty());
+  const fs::path deep = top / std::string(100, 'd') / std::string(100, 'e') / std::string(100, 'f');
   ASSERT_TRUE(fs::create_directories(SystemPath(deep)));
-  for (const fs::path& folder : {folder_, deep}) {
+  for (const fs::path& folder : {top, deep}) {
     SCOPED_TRACE(folder.native().size());
     std::vector<std::string> names;
     for (const Case& c : kCases) {
@@ -81,13 +68,13 @@ TEST_F(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGivenInAFolderOfAnyLen
       std::ofstream(SystemPath(folder / name), std::ios::binary) << c.name;
       names.push_back(Utf8OfPath(name));
     }
-    if (folder == folder_) names.push_back(std::string(100, 'd'));
+    if (folder == top) names.push_back(std::string(100, 'd'));
     std::vector<std::string> listed = NamesInFolder(folder).value_or(std::vector<std::string>());
     std::sort(names.begin(), names.end());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, names);
   }
-  EXPECT_EQ(NamesInFolder(folder_ / "missing"), std::nullopt);
+  EXPECT_EQ(NamesInFolder(top / "missing"), std::nullopt);
 }
 
 }  // namespace

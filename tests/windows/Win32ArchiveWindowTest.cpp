@@ -31,6 +31,7 @@ namespace {
 
 using test::ClassOf;
 using test::FolderDialogAnswerer;
+using test::PlaceOf;
 using test::QuestionAnswerer;
 using test::TextOf;
 using test::Wide;
@@ -161,9 +162,7 @@ TEST_F(Win32ArchiveWindowTest, OpensWithEveryControlItsTextAndTheDefaults) {
     if (expected.text != nullptr) {
       EXPECT_EQ(TextOf(control), Wide(expected.text));
     }
-    RECT place;
-    GetWindowRect(control, &place);
-    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+    const RECT place = PlaceOf(control, window);
     EXPECT_GE(place.left, 0);
     EXPECT_LE(place.right, 640);
     EXPECT_LE(place.bottom, 520);
@@ -190,13 +189,9 @@ TEST_F(Win32ArchiveWindowTest, OpensWithEveryControlItsTextAndTheDefaults) {
   EXPECT_NE(ListView_GetExtendedListViewStyle(table) & LVS_EX_FULLROWSELECT, 0u);
   const char* headers[] = {"歌名", "留言", "收听", "大小", "状态"};
   for (int column = 0; column < 5; ++column) {
-    wchar_t text[32] = {};
-    LVCOLUMNW settings{};
-    settings.mask = LVCF_TEXT;
-    settings.pszText = text;
-    settings.cchTextMax = 32;
-    ASSERT_TRUE(ListView_GetColumn(table, column, &settings));
-    EXPECT_EQ(std::wstring(text), Wide(headers[column]));
+    const std::optional<std::wstring> header = test::ColumnHeaderOf(table, column);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(*header, Wide(headers[column]));
   }
   EXPECT_EQ(ListView_GetColumnWidth(table, Win32ArchiveWindow::kStatusColumn), 170);
 
@@ -270,14 +265,6 @@ TEST_F(Win32ArchiveWindowTest, StartDeliversTheChoicesAndThePhasesEnableTheButto
   EXPECT_EQ(SendMessageW(Control(Part::kOverallBar), PBM_GETRANGE, FALSE, 0), 3000);
 }
 
-// Where the control stands in the window's client area.
-RECT PlaceIn(HWND window, HWND control) {
-  RECT place;
-  GetWindowRect(control, &place);
-  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
-  return place;
-}
-
 bool Overlap(const RECT& a, const RECT& b) {
   RECT both;
   return IntersectRect(&both, &a, &b) != FALSE;
@@ -307,14 +294,14 @@ TEST_F(Win32ArchiveWindowTest, TheFollowCheckBoxAndThePageButtonSpeakForTheSetti
     SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER);
     for (HWND added : {follow, page}) {
-      const RECT place = PlaceIn(window, added);
+      const RECT place = PlaceOf(added, window);
       EXPECT_GE(place.left, 0);
       EXPECT_LE(place.right, client.cx);
       for (int part = Part::kHeading; part <= Part::kSummary; ++part) {
-        EXPECT_FALSE(Overlap(place, PlaceIn(window, Control(static_cast<Part>(part))))) << part;
+        EXPECT_FALSE(Overlap(place, PlaceOf(Control(static_cast<Part>(part)), window))) << part;
       }
     }
-    EXPECT_FALSE(Overlap(PlaceIn(window, follow), PlaceIn(window, page)));
+    EXPECT_FALSE(Overlap(PlaceOf(follow, window), PlaceOf(page, window)));
   }
 
   // The program shows the followed singer's settings and the state of the list.

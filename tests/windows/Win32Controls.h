@@ -4,6 +4,7 @@
 // The common controls' header stands on the types of windows.h.
 #include <commctrl.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,14 @@ inline std::wstring ClassOf(HWND window) {
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
   return name;
+}
+
+// The control's place and size in window's client area.
+inline RECT PlaceOf(HWND control, HWND window) {
+  RECT place;
+  GetWindowRect(control, &place);
+  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+  return place;
 }
 
 // Presses button as a click would.
@@ -57,6 +66,17 @@ inline std::vector<std::wstring> ColumnOf(HWND table, int column) {
     cells.push_back(CellOf(table, line, column));
   }
   return cells;
+}
+
+// The header text of the report list view table's column; nullopt when it has no such column.
+inline std::optional<std::wstring> ColumnHeaderOf(HWND table, int column) {
+  wchar_t text[32] = {};
+  LVCOLUMNW settings{};
+  settings.mask = LVCF_TEXT;
+  settings.pszText = text;
+  settings.cchTextMax = 32;
+  if (!ListView_GetColumn(table, column, &settings)) return std::nullopt;
+  return text;
 }
 
 // Tells the window of the report list view table that its column's header was clicked.

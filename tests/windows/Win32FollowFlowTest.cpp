@@ -29,7 +29,7 @@
 #include "tests/app/FollowedSingers.h"
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/FakeFollowScheduler.h"
-#include "tests/support/ScopedVariable.h"
+#include "tests/support/ScopedAppFolders.h"
 #include "tests/windows/Win32Controls.h"
 #include "tests/windows/Win32Dialogs.h"
 
@@ -105,8 +105,7 @@ class Win32FollowFlow : public ::testing::Test {
   }
 
   test::ArchiveFixture fixture_;
-  test::ScopedVariable config_{"APPDATA", Utf8OfPath(fixture_.folder.Path() / "config")};
-  test::ScopedVariable state_{"LOCALAPPDATA", Utf8OfPath(fixture_.folder.Path() / "state")};
+  test::ScopedAppFolders folders_{fixture_.folder.Path()};
   test::FakeFollowScheduler scheduler_;
   Win32Toolkit toolkit_;
 };

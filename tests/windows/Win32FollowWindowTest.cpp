@@ -26,6 +26,7 @@ namespace {
 using test::ClassOf;
 using test::FolderDialogAnswerer;
 using test::LineAnswerer;
+using test::PlaceOf;
 using test::QuestionAnswerer;
 using test::TextOf;
 using test::Wide;
@@ -146,9 +147,7 @@ TEST_F(Win32FollowWindowTest, OpensWithEveryControlItsTextAndItsName) {
     if (expected.text != nullptr) {
       EXPECT_EQ(TextOf(control), Wide(expected.text));
     }
-    RECT place;
-    GetWindowRect(control, &place);
-    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+    const RECT place = PlaceOf(control, window);
     EXPECT_GE(place.left, 0);
     EXPECT_LE(place.right, client.right);
     EXPECT_LE(place.bottom, client.bottom);
@@ -166,13 +165,9 @@ TEST_F(Win32FollowWindowTest, OpensWithEveryControlItsTextAndItsName) {
 
   const char* headers[] = {"歌手", "Singroveuid", "文件夹", "作品", "上次同步", "状态"};
   for (int column = 0; column < Win32FollowWindow::kColumnCount; ++column) {
-    wchar_t text[32] = {};
-    LVCOLUMNW settings{};
-    settings.mask = LVCF_TEXT;
-    settings.pszText = text;
-    settings.cchTextMax = 32;
-    ASSERT_TRUE(ListView_GetColumn(Table(), column, &settings));
-    EXPECT_EQ(std::wstring(text), Wide(headers[column]));
+    const std::optional<std::wstring> header = test::ColumnHeaderOf(Table(), column);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(*header, Wide(headers[column]));
   }
 
   // With no singer only adding and the schedule can be used; the default time is 03:00.

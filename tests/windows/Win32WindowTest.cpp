@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,16 +36,9 @@ namespace singrove {
 namespace {
 
 using test::ClassOf;
+using test::PlaceOf;
 using test::TextOf;
 using test::Wide;
-
-// The control's place and size in the main window's client area.
-RECT PlaceOf(HWND control, HWND window) {
-  RECT rect;
-  GetWindowRect(control, &rect);
-  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
 
 class Win32Window : public ::testing::Test {
  protected:
@@ -134,13 +128,9 @@ TEST_F(Win32Window, EveryControlHasItsKindTextPlaceAndSize) {
   const char* headers[] = {"歌名", "地址", "留言", " 收听"};
   const int widths[] = {201, 0, 56, 56};
   for (int column = 0; column < 4; ++column) {
-    wchar_t text[32] = {};
-    LVCOLUMNW settings{};
-    settings.mask = LVCF_TEXT;
-    settings.pszText = text;
-    settings.cchTextMax = 32;
-    ASSERT_TRUE(ListView_GetColumn(grid, column, &settings));
-    EXPECT_EQ(std::wstring(text), Wide(headers[column]));
+    const std::optional<std::wstring> header = test::ColumnHeaderOf(grid, column);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(*header, Wide(headers[column]));
     EXPECT_EQ(ListView_GetColumnWidth(grid, column), widths[column]);
   }
   EXPECT_EQ(toolkit_.GridCurrentRow(), -1);
