@@ -107,6 +107,7 @@ class FollowController final : public FollowWindowEvents {
   archive::ListingStatus listing_;
   std::optional<archive::ArchiveTotals> finished_;
   std::optional<std::string> startError_;
+  std::string catalogueFailed_;  // what of the folder's page, playlists, counts was not written
   std::future<std::optional<std::string>> logWritten_;  // why the line failed; valid while written
   FileLock folderLock_;                                 // the current singer's
   ArchiveWorker worker_;  // last: its thread ends before the rest goes

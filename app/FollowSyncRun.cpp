@@ -75,6 +75,7 @@ void FollowController::BeginRun(bool acceptListing) {
   listing_ = {};
   finished_.reset();
   startError_.reset();
+  catalogueFailed_.clear();
   singerDone_ = false;
   acceptListing_ = acceptListing;
   if (FollowRow* row = RowOf(current_.uid)) {
@@ -109,6 +110,7 @@ void FollowController::OnTick() {
   if (taken->listing) listing_ = *taken->listing;
   if (taken->finished) finished_ = taken->finished;
   if (taken->startError) startError_ = taken->startError;
+  if (taken->catalogueFailed) catalogueFailed_ = *taken->catalogueFailed;
   feed->GiveBack(std::move(*taken));
   if (FollowRow* row = RowOf(current_.uid)) {
     std::size_t listed = 0;
@@ -128,8 +130,9 @@ void FollowController::EndRun() {
   worker_.Join();
   singerDone_ = true;
   const archive::ArchiveTotals totals = finished_.value_or(archive::ArchiveTotals{});
-  const SingerStatus status =
-      startError_ ? SingerStatus::kFailed : StatusOf(listing_, totals, stopped_);
+  SingerStatus status = startError_ ? SingerStatus::kFailed : StatusOf(listing_, totals, stopped_);
+  // As on the command line: a folder whose page, playlists or counts could not be written failed.
+  if (status == SingerStatus::kOk && !catalogueFailed_.empty()) status = SingerStatus::kFailed;
   follow::SingerSync sync =
       follow::SingerSyncOf(current_, listing_.profileTitle, items_, status, lastSyncs_);
   if (startError_) sync.failed.push_back({.reason = *startError_});

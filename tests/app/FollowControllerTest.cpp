@@ -245,6 +245,26 @@ TEST_F(FollowControllerTest, AFolderHeldElsewhereIsSkippedSayingByWhomAndTheOthe
   test::ExpectArchived(Dir("41"), songs_["41"]);
 }
 
+TEST_F(FollowControllerTest, ASingerWhoseCatalogueCannotBeWrittenFailsAndKeepsItsRecordings) {
+  Follow("41", "a", 2);
+  HeadlessFollowWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+
+  // A folder where the counts file goes: the catalogue cannot be left, the recordings can.
+  fs::create_directories(Dir("41") / "singrove-counts.jsonl");
+  ASSERT_TRUE(Synced(*window));
+  EXPECT_EQ(window->Row("41")->last.status, "failed");
+  std::vector<nlohmann::json> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["exit"], 1);
+  EXPECT_EQ(records[0]["singers"][0]["status"], "failed");
+  test::ExpectArchived(Dir("41"), songs_["41"]);
+
+  fs::remove(Dir("41") / "singrove-counts.jsonl");
+  ASSERT_TRUE(Synced(*window));
+  EXPECT_EQ(window->Row("41")->last.status, "ok");
+}
+
 TEST_F(FollowControllerTest, AListingThatLooksWrongMarksRecordingsGoneOnlyOnYes) {
   Follow("41", "a", 4);
   HeadlessFollowWindow* window = Open();
