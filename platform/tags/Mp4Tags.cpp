@@ -57,9 +57,10 @@ TagOutcome WriteMp4Tags(const std::filesystem::path& path, const Mp4TagSet& tags
 
 std::optional<std::int64_t> Mp4Seconds(const std::filesystem::path& path) {
   Quiet();
+  const std::filesystem::path at = SystemPath(path);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  TagLib::MP4::File file(path.c_str(), true, TagLib::AudioProperties::Accurate);
+  if (!std::filesystem::is_regular_file(at, error)) return std::nullopt;
+  TagLib::MP4::File file(at.c_str(), true, TagLib::AudioProperties::Accurate);
   if (!file.isValid() || file.audioProperties() == nullptr) return std::nullopt;
   const int milliseconds = file.audioProperties()->lengthInMilliseconds();
   if (milliseconds <= 0) return std::nullopt;
