@@ -141,7 +141,7 @@ void ArchiveRun::CompletePresent(std::size_t index) {
 RecordingTags ArchiveRun::TagsOf(const ArchiveItem& item) const {
   const IndexEntry* known = folder_.Known(item.shareId);
   return {.title = item.title,
-          .singer = GbkToUtf8(SingerName(Gbk(listing_.Status().profileTitle), options_.uid)),
+          .singer = SingerNameUtf8(listing_.Status().profileTitle, options_.uid),
           .track = known ? known->track : std::nullopt,
           .songPage = item.songPage};
 }

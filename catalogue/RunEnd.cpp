@@ -4,7 +4,6 @@
 
 #include "catalogue/Counts.h"
 #include "service/SingerName.h"
-#include "text/Gbk.h"
 
 namespace singrove::catalogue {
 namespace {
@@ -14,7 +13,7 @@ using archive::ItemState;
 
 std::string Singer(const RunEnd& end) {
   if (end.profileTitle.empty()) return "";
-  return GbkToUtf8(SingerName(Gbk(end.profileTitle), end.uid));
+  return SingerNameUtf8(end.profileTitle, end.uid);
 }
 
 // When the folder last changed: the latest time of its index's lines, or countsAt when later.

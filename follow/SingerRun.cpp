@@ -3,7 +3,6 @@
 #include "archive/ArchiveIndex.h"
 #include "platform/codepage/Utf8Text.h"
 #include "service/SingerName.h"
-#include "text/Gbk.h"
 
 namespace singrove::follow {
 namespace {
@@ -20,8 +19,7 @@ SyncedRecording RecordingOf(const ArchiveItem& item) {
 
 std::string NameOf(const FollowedSinger& singer, const std::string& profileTitle,
                    const std::map<std::string, LastSync>& lastSyncs) {
-  if (!profileTitle.empty())
-    return ReplaceInvalidUtf8(GbkToUtf8(SingerName(Gbk(profileTitle), singer.uid)));
+  if (!profileTitle.empty()) return ReplaceInvalidUtf8(SingerNameUtf8(profileTitle, singer.uid));
   const auto last = lastSyncs.find(singer.uid);
   if (last != lastSyncs.end()) {
     const auto name = last->second.singer.find("name");

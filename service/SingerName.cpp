@@ -27,4 +27,8 @@ Text SingerName(std::string_view profileTitle, std::string_view uid) {
   return Text(name.empty() ? uid : name);
 }
 
+std::string SingerNameUtf8(std::string_view profileTitle, std::string_view uid) {
+  return GbkToUtf8(SingerName(Gbk(profileTitle), uid));
+}
+
 }  // namespace singrove

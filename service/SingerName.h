@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "text/Text.h"
@@ -10,5 +11,8 @@ namespace singrove {
 // "NAME的主页 - Singrove": the title without a final " - Singrove", then without a final "的主页";
 // the uid when that leaves nothing.
 Text SingerName(std::string_view profileTitle, std::string_view uid);
+
+// The same name for a profile title held in UTF-8, in UTF-8.
+std::string SingerNameUtf8(std::string_view profileTitle, std::string_view uid);
 
 }  // namespace singrove

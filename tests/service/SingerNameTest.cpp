@@ -31,6 +31,7 @@ TEST(SingerName, IsTheTitleWithoutTheServicesSuffixesOrElseTheUid) {
   for (const Row& row : rows) {
     const std::string expected = row.name.empty() ? "10037" : row.name;
     EXPECT_EQ(GbkToUtf8(SingerName(Gbk(row.title), "10037")), expected) << row.title;
+    EXPECT_EQ(SingerNameUtf8(row.title, "10037"), expected) << row.title;
   }
 }
 
