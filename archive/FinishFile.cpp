@@ -16,22 +16,66 @@ constexpr std::string_view kUntagged = "untagged";
 constexpr std::string_view kAlbumAfterSinger = " · Singrove";
 constexpr std::string_view kRetagExtension = ".retag";
 
+// A download up to this size is tagged, digested and written back in memory: one reading instead
+// of four. With every disk worker at it (TagLib holds up to three copies), that stays a few MiB.
+constexpr std::uint64_t kTagInMemoryUpTo = std::uint64_t{1} << 20;
+
 FinishedFile Failure(std::string reason) {
   return {.ok = false, .reason = std::move(reason)};
+}
+
+Mp4TagSet TagSetOf(const RecordingTags& tags, const std::string& album) {
+  return {.title = tags.title,
+          .artist = tags.singer,
+          .album = album,
+          .track = tags.track,
+          .comment = tags.songPage};
+}
+
+std::string AlbumOf(const RecordingTags& tags) {
+  return tags.singer + std::string(kAlbumAfterSinger);
+}
+
+FinishedFile CannotWrite(const std::filesystem::path& path) {
+  return Failure("the file '" + Utf8OfPath(path.filename()) + "' cannot be written whole");
+}
+
+// Tags the held bytes of the partial file, which is then flushed once and renamed.
+FinishedFile FinishInMemory(const FileToFinish& file, std::string bytes) {
+  FinishedFile finished;
+  const TaggedBytes tagged = TagMp4Bytes(bytes, TagSetOf(file.recording, AlbumOf(file.recording)));
+  const bool written = tagged.outcome == TagOutcome::kNotMp4 ||
+                       (tagged.outcome == TagOutcome::kTagged && file.part->Replace(bytes));
+  finished.sha256 = file.part->Close(written);
+  if (!written) {
+    // The partial file holds neither what came nor the tagged file: it is fetched again next time.
+    std::error_code ignored;
+    std::filesystem::remove(SystemPath(file.partial), ignored);
+    return tagged.outcome == TagOutcome::kFailed ? Failure("the tags could not be written")
+                                                 : CannotWrite(file.partial);
+  }
+  if (finished.sha256.empty()) return CannotWrite(file.partial);
+  if (!MoveIntoPlace(file.partial, file.target)) {
+    return Failure("the file '" + Utf8OfPath(file.target.filename()) + "' cannot be put in place");
+  }
+  if (tagged.outcome == TagOutcome::kNotMp4) finished.reason = kUntagged;
+  finished.ok = true;
+  finished.bytes = bytes.size();
+  finished.playingSeconds = tagged.seconds.value_or(-1);
+  return finished;
 }
 
 }  // namespace
 
 TagOutcome TagRecording(const std::filesystem::path& path, const RecordingTags& tags) {
-  const std::string album = tags.singer + std::string(kAlbumAfterSinger);
-  return WriteMp4Tags(path, {.title = tags.title,
-                             .artist = tags.singer,
-                             .album = album,
-                             .track = tags.track,
-                             .comment = tags.songPage});
+  return WriteMp4Tags(path, TagSetOf(tags, AlbumOf(tags)));
 }
 
 FinishedFile FinishFile(const FileToFinish& file) {
+  if (file.part && file.tags) {
+    std::optional<std::string> bytes = file.part->ReadHeld(kTagInMemoryUpTo);
+    if (bytes) return FinishInMemory(file, std::move(*bytes));
+  }
   FinishedFile finished;
   // A file about to take tags is flushed once, after them.
   finished.sha256 = file.part ? file.part->Close(!file.tags) : file.sha256;

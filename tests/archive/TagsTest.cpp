@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "archive/FinishFile.h"
+#include "archive/PartFile.h"
 #include "demo/Audio.h"
 #include "platform/digest/Sha256.h"
 #include "platform/tags/Mp4Tags.h"
@@ -52,6 +54,75 @@ TEST(Mp4Tags, LeaveAFileThatIsNoMp4ByteForByte) {
   }
   EXPECT_EQ(WriteMp4Tags(folder.Path() / "missing.m4a", {.title = "t", .comment = "c"}),
             TagOutcome::kFailed);
+}
+
+std::string ToneBytes() {
+  const auto tone = demo::ToneAudio();
+  return {reinterpret_cast<const char*>(tone.data()), tone.size()};
+}
+
+TEST(Mp4Tags, TagBytesInMemoryAsTheFileWayDoes) {
+  test::TemporaryFolder folder;
+  const Mp4TagSet tags{.title = "晚风",
+                       .artist = "小林",
+                       .album = "小林 · S",
+                       .track = 7,
+                       .comment = "http://h/play?s=u1w0001"};
+  const auto path = folder.Path() / "a.m4a";
+  WriteBytes(path, ToneBytes());
+  ASSERT_EQ(WriteMp4Tags(path, tags), TagOutcome::kTagged);
+
+  std::string bytes = ToneBytes();
+  const TaggedBytes tagged = TagMp4Bytes(bytes, tags);
+  EXPECT_EQ(tagged.outcome, TagOutcome::kTagged);
+  EXPECT_EQ(bytes, test::ReadFile(path));
+  EXPECT_EQ(tagged.seconds, Mp4Seconds(path));
+  EXPECT_TRUE(tagged.seconds);
+
+  for (const std::string& notMp4 : {std::string(), std::string("not audio at all"),
+                                    std::string("\0\0\0\x08"
+                                                "ftyp",
+                                                8)}) {
+    std::string kept = notMp4;
+    EXPECT_EQ(TagMp4Bytes(kept, tags).outcome, TagOutcome::kNotMp4);
+    EXPECT_EQ(kept, notMp4);
+  }
+}
+
+// A download finished from memory (small) and one finished through its path (closed before, as a
+// large one is) end alike: the same bytes in place, digest, size and playing time.
+TEST(FinishFile, FinishFromMemoryAsThroughThePath) {
+  test::TemporaryFolder folder;
+  const archive::RecordingTags recording{
+      .title = "晚风", .singer = "小林", .track = 3, .songPage = "http://h/play?s=u1w0001"};
+  for (const std::string& came : {ToneBytes(), std::string("not audio at all")}) {
+    const auto partial = folder.Path() / "m.m4a.part";
+    const std::shared_ptr<archive::PartFile> part = archive::PartFile::Open(partial);
+    ASSERT_TRUE(part && part->Begin(0));
+    ASSERT_TRUE(part->Write(reinterpret_cast<const unsigned char*>(came.data()), came.size()));
+    const archive::FinishedFile inMemory = archive::FinishFile({.part = part,
+                                                                .partial = partial,
+                                                                .target = folder.Path() / "m.m4a",
+                                                                .tags = true,
+                                                                .recording = recording});
+
+    WriteBytes(folder.Path() / "p.m4a.part", came);
+    const archive::FinishedFile throughPath =
+        archive::FinishFile({.sha256 = FileSha256(folder.Path() / "p.m4a.part").value_or(""),
+                             .partial = folder.Path() / "p.m4a.part",
+                             .target = folder.Path() / "p.m4a",
+                             .tags = true,
+                             .recording = recording});
+
+    ASSERT_TRUE(inMemory.ok && throughPath.ok) << inMemory.reason << throughPath.reason;
+    EXPECT_EQ(inMemory.reason, throughPath.reason);
+    EXPECT_EQ(inMemory.sha256, throughPath.sha256);
+    EXPECT_EQ(inMemory.sha256, FileSha256(folder.Path() / "m.m4a"));
+    EXPECT_EQ(inMemory.bytes, throughPath.bytes);
+    EXPECT_EQ(inMemory.playingSeconds, throughPath.playingSeconds);
+    EXPECT_EQ(test::ReadFile(folder.Path() / "m.m4a"), test::ReadFile(folder.Path() / "p.m4a"));
+    EXPECT_FALSE(std::filesystem::exists(partial));
+  }
 }
 
 TEST(Sha256, DigestsPiecesAndFilesAlike) {
