@@ -16,10 +16,6 @@ constexpr std::string_view kUntagged = "untagged";
 constexpr std::string_view kAlbumAfterSinger = " · Singrove";
 constexpr std::string_view kRetagExtension = ".retag";
 
-// A download up to this size is tagged, digested and written back in memory: one reading instead
-// of four. With every disk worker at it (TagLib holds up to three copies), that stays a few MiB.
-constexpr std::uint64_t kTagInMemoryUpTo = std::uint64_t{1} << 20;
-
 FinishedFile Failure(std::string reason) {
   return {.ok = false, .reason = std::move(reason)};
 }
@@ -41,12 +37,12 @@ FinishedFile CannotWrite(const std::filesystem::path& path) {
 }
 
 // Tags the held bytes of the partial file, which is then flushed once and renamed.
-FinishedFile FinishInMemory(const FileToFinish& file, std::string bytes) {
+FinishedFile FinishInMemory(const FileToFinish& file, PartFile& part, std::string bytes) {
   FinishedFile finished;
   const TaggedBytes tagged = TagMp4Bytes(bytes, TagSetOf(file.recording, AlbumOf(file.recording)));
   const bool written = tagged.outcome == TagOutcome::kNotMp4 ||
-                       (tagged.outcome == TagOutcome::kTagged && file.part->Replace(bytes));
-  finished.sha256 = file.part->Close(written);
+                       (tagged.outcome == TagOutcome::kTagged && part.Replace(bytes));
+  finished.sha256 = part.Close(written);
   if (!written) {
     // The partial file holds neither what came nor the tagged file: it is fetched again next time.
     std::error_code ignored;
@@ -65,16 +61,34 @@ FinishedFile FinishInMemory(const FileToFinish& file, std::string bytes) {
   return finished;
 }
 
+// The partial file to finish in memory: the open one, or one closed before (it waited for its
+// track number) opened again; null when it is too large for that.
+std::shared_ptr<PartFile> SmallPartial(const FileToFinish& file, std::uint64_t upTo) {
+  if (file.part) return file.part->Held() <= upTo ? file.part : nullptr;
+  const std::optional<std::uint64_t> size = RegularFileSize(file.partial);
+  if (file.sha256.empty() || !size || *size > upTo) return nullptr;
+  return PartFile::Open(file.partial);
+}
+
+// Finishes the download in memory; nothing when it is too large for that.
+std::optional<FinishedFile> FinishSmall(const FileToFinish& file, std::uint64_t upTo) {
+  const std::shared_ptr<PartFile> part = SmallPartial(file, upTo);
+  std::optional<std::string> bytes = part ? part->ReadHeld(upTo) : std::nullopt;
+  if (!bytes) return std::nullopt;
+  return FinishInMemory(file, *part, std::move(*bytes));
+}
+
 }  // namespace
 
 TagOutcome TagRecording(const std::filesystem::path& path, const RecordingTags& tags) {
   return WriteMp4Tags(path, TagSetOf(tags, AlbumOf(tags)));
 }
 
-FinishedFile FinishFile(const FileToFinish& file) {
-  if (file.part && file.tags) {
-    std::optional<std::string> bytes = file.part->ReadHeld(kTagInMemoryUpTo);
-    if (bytes) return FinishInMemory(file, std::move(*bytes));
+FinishedFile FinishFile(const FileToFinish& file, std::uint64_t inMemoryUpTo) {
+  if (file.tags) {
+    if (std::optional<FinishedFile> small = FinishSmall(file, inMemoryUpTo)) {
+      return *std::move(small);
+    }
   }
   FinishedFile finished;
   // A file about to take tags is flushed once, after them.

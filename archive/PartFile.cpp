@@ -74,6 +74,10 @@ std::optional<std::string> PartFile::ReadHeld(std::uint64_t maxBytes) {
     if (!got || *got == 0) return std::nullopt;
     at += *got;
   }
+  if (!digest_) {  // nothing came in this attempt: the bytes as they lie
+    digest_ = std::make_unique<Sha256>();
+    failed_ = !digest_->Add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  }
   return bytes;
 }
 

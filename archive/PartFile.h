@@ -35,7 +35,8 @@ class PartFile final : public net::BodySink {
   std::uint64_t Held() const { return held_; }
   // True when the last answer's body was not kept (its status was not 2xx).
   bool Discarded() const { return discarding_; }
-  // The bytes the file holds, when they are at most maxBytes; nothing when more or unreadable.
+  // The bytes the file holds, when they are at most maxBytes (digested unless already); nothing
+  // when more or unreadable.
   std::optional<std::string> ReadHeld(std::uint64_t maxBytes);
   // Replaces the file's bytes with these, which its digest then is of; false on failure (then the
   // file holds no whole download).

@@ -89,39 +89,48 @@ TEST(Mp4Tags, TagBytesInMemoryAsTheFileWayDoes) {
   }
 }
 
-// A download finished from memory (small) and one finished through its path (closed before, as a
-// large one is) end alike: the same bytes in place, digest, size and playing time.
-TEST(FinishFile, FinishFromMemoryAsThroughThePath) {
+// A download finished in memory, open or closed before (it waited for its track number), and one
+// finished through its path (as a large one is) end alike: the same bytes in place, digest, size
+// and playing time; a file that is no MP4 stays byte for byte.
+TEST(FinishFile, FinishInMemoryAsThroughThePath) {
   test::TemporaryFolder folder;
   const archive::RecordingTags recording{
       .title = "晚风", .singer = "小林", .track = 3, .songPage = "http://h/play?s=u1w0001"};
-  for (const std::string& came : {ToneBytes(), std::string("not audio at all")}) {
-    const auto partial = folder.Path() / "m.m4a.part";
-    const std::shared_ptr<archive::PartFile> part = archive::PartFile::Open(partial);
-    ASSERT_TRUE(part && part->Begin(0));
-    ASSERT_TRUE(part->Write(reinterpret_cast<const unsigned char*>(came.data()), came.size()));
-    const archive::FinishedFile inMemory = archive::FinishFile({.part = part,
+  const auto finish = [&](const std::string& came, const std::string& name, bool keepOpen,
+                          std::uint64_t inMemoryUpTo) {
+    const auto partial = folder.Path() / (name + ".part");
+    std::shared_ptr<archive::PartFile> part = archive::PartFile::Open(partial);
+    EXPECT_TRUE(part && part->Begin(0) &&
+                part->Write(reinterpret_cast<const unsigned char*>(came.data()), came.size()));
+    const std::string sha256 = keepOpen ? "" : part->Close(false);
+    if (!keepOpen) part.reset();
+    const archive::FinishedFile finished = archive::FinishFile({.part = part,
+                                                                .sha256 = sha256,
                                                                 .partial = partial,
-                                                                .target = folder.Path() / "m.m4a",
+                                                                .target = folder.Path() / name,
                                                                 .tags = true,
-                                                                .recording = recording});
-
-    WriteBytes(folder.Path() / "p.m4a.part", came);
-    const archive::FinishedFile throughPath =
-        archive::FinishFile({.sha256 = FileSha256(folder.Path() / "p.m4a.part").value_or(""),
-                             .partial = folder.Path() / "p.m4a.part",
-                             .target = folder.Path() / "p.m4a",
-                             .tags = true,
-                             .recording = recording});
-
-    ASSERT_TRUE(inMemory.ok && throughPath.ok) << inMemory.reason << throughPath.reason;
-    EXPECT_EQ(inMemory.reason, throughPath.reason);
-    EXPECT_EQ(inMemory.sha256, throughPath.sha256);
-    EXPECT_EQ(inMemory.sha256, FileSha256(folder.Path() / "m.m4a"));
-    EXPECT_EQ(inMemory.bytes, throughPath.bytes);
-    EXPECT_EQ(inMemory.playingSeconds, throughPath.playingSeconds);
-    EXPECT_EQ(test::ReadFile(folder.Path() / "m.m4a"), test::ReadFile(folder.Path() / "p.m4a"));
-    EXPECT_FALSE(std::filesystem::exists(partial));
+                                                                .recording = recording},
+                                                               inMemoryUpTo);
+    EXPECT_FALSE(std::filesystem::exists(partial)) << name;
+    EXPECT_EQ(FileSha256(folder.Path() / name).value_or("-"), finished.sha256) << name;
+    return finished;
+  };
+  for (const std::string& came : {ToneBytes(), std::string("not audio at all")}) {
+    const archive::FinishedFile path = finish(came, "p.m4a", false, 0);
+    ASSERT_TRUE(path.ok) << path.reason;
+    EXPECT_EQ(path.reason, came == ToneBytes() ? "" : "untagged");
+    const std::string tagged = test::ReadFile(folder.Path() / "p.m4a");
+    EXPECT_EQ(tagged == came, came != ToneBytes());
+    for (const bool keepOpen : {true, false}) {
+      const archive::FinishedFile memory =
+          finish(came, "m.m4a", keepOpen, archive::kTagInMemoryUpTo);
+      ASSERT_TRUE(memory.ok) << memory.reason;
+      EXPECT_EQ(memory.reason, path.reason);
+      EXPECT_EQ(memory.sha256, path.sha256);
+      EXPECT_EQ(memory.bytes, path.bytes);
+      EXPECT_EQ(memory.playingSeconds, path.playingSeconds);
+      EXPECT_EQ(test::ReadFile(folder.Path() / "m.m4a"), tagged);
+    }
   }
 }
 
