@@ -41,11 +41,16 @@ struct FinishedFile {
   std::int64_t playingSeconds = -1;  // its playing time; -1 when the tag library cannot read it
 };
 
+// The largest download to tag that is finished in memory. With every disk worker at it (TagLib
+// holds up to three copies), that stays a few MiB.
+constexpr std::uint64_t kTagInMemoryUpTo = std::uint64_t{1} << 20;
+
 // Closes the partial file (unless closed before), tags it when asked, flushes it to the disk and
 // renames it to its final name: a file under that name is whole even after a power cut. The digest
 // is the one taken as the bytes arrived, or the tagged file's. On failure the partial file stays
-// for the next attempt, except one that the tag library may have changed.
-FinishedFile FinishFile(const FileToFinish& file);
+// for the next attempt, except one that the tag library may have changed. A download to tag of up
+// to inMemoryUpTo bytes is read once, tagged and digested in memory and written back.
+FinishedFile FinishFile(const FileToFinish& file, std::uint64_t inMemoryUpTo = kTagInMemoryUpTo);
 
 // What became of a file saved before and asked to take its tags again.
 struct RetaggedFile {

@@ -64,6 +64,33 @@ bool PartFile::Write(const unsigned char* data, std::size_t size) {
   return true;
 }
 
+std::optional<std::string> PartFile::ReadHeld(std::uint64_t maxBytes) {
+  const std::lock_guard lock(closing_);
+  if (!file_.IsOpen() || failed_ || held_ > maxBytes) return std::nullopt;
+  std::string bytes(held_, '\0');
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::optional<std::size_t> got =
+        file_.ReadAt(at, reinterpret_cast<unsigned char*>(bytes.data() + at), bytes.size() - at);
+    if (!got || *got == 0) return std::nullopt;
+    at += *got;
+  }
+  if (!digest_) {  // nothing came in this attempt: the bytes as they lie
+    digest_ = std::make_unique<Sha256>();
+    failed_ = !digest_->Add(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  }
+  return bytes;
+}
+
+bool PartFile::Replace(std::string_view bytes) {
+  const std::lock_guard lock(closing_);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  digest_ = std::make_unique<Sha256>();
+  held_ = bytes.size();
+  failed_ = failed_ || !file_.Truncate() || !file_.Append(data, bytes.size()) ||
+            !digest_->Add(data, bytes.size());
+  return !failed_;
+}
+
 void PartFile::FlushSoFar() {
   const std::lock_guard lock(closing_);
   if (file_.IsOpen()) file_.FlushToDisk();

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/digest/Sha256.h"
 #include "platform/files/DurableFile.h"
@@ -33,6 +35,12 @@ class PartFile final : public net::BodySink {
   std::uint64_t Held() const { return held_; }
   // True when the last answer's body was not kept (its status was not 2xx).
   bool Discarded() const { return discarding_; }
+  // The bytes the file holds, when they are at most maxBytes (digested unless already); nothing
+  // when more or unreadable.
+  std::optional<std::string> ReadHeld(std::uint64_t maxBytes);
+  // Replaces the file's bytes with these, which its digest then is of; false on failure (then the
+  // file holds no whole download).
+  bool Replace(std::string_view bytes);
   // Flushes the file to the disk (unless told not to: its bytes are about to change) and closes
   // it; the SHA-256 of its bytes, "" on failure.
   std::string Close(bool flushToDisk = true);

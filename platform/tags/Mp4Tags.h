@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace singrove {
@@ -26,6 +27,16 @@ struct Mp4TagSet {
 
 // Writes the tags into the MP4 (.m4a) file at path, with TagLib.
 TagOutcome WriteMp4Tags(const std::filesystem::path& path, const Mp4TagSet& tags);
+
+// What tagging an MP4 file held in memory did, and its playing time from the same reading.
+struct TaggedBytes {
+  TagOutcome outcome = TagOutcome::kFailed;
+  std::optional<std::int64_t> seconds{};  // as Mp4Seconds tells it
+};
+
+// Writes the tags into the MP4 file whose bytes are held in bytes, with TagLib, in one reading that
+// also tells its playing time. The bytes change only when the outcome is kTagged.
+TaggedBytes TagMp4Bytes(std::string& bytes, const Mp4TagSet& tags);
 
 // The playing time of the MP4 file at path in whole seconds (rounded), from its audio properties;
 // nothing when TagLib cannot read it.

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "archive/FinishFile.h"
+#include "archive/PartFile.h"
 #include "demo/Audio.h"
 #include "platform/digest/Sha256.h"
 #include "platform/tags/Mp4Tags.h"
@@ -52,6 +54,84 @@ TEST(Mp4Tags, LeaveAFileThatIsNoMp4ByteForByte) {
   }
   EXPECT_EQ(WriteMp4Tags(folder.Path() / "missing.m4a", {.title = "t", .comment = "c"}),
             TagOutcome::kFailed);
+}
+
+std::string ToneBytes() {
+  const auto tone = demo::ToneAudio();
+  return {reinterpret_cast<const char*>(tone.data()), tone.size()};
+}
+
+TEST(Mp4Tags, TagBytesInMemoryAsTheFileWayDoes) {
+  test::TemporaryFolder folder;
+  const Mp4TagSet tags{.title = "晚风",
+                       .artist = "小林",
+                       .album = "小林 · S",
+                       .track = 7,
+                       .comment = "http://h/play?s=u1w0001"};
+  const auto path = folder.Path() / "a.m4a";
+  WriteBytes(path, ToneBytes());
+  ASSERT_EQ(WriteMp4Tags(path, tags), TagOutcome::kTagged);
+
+  std::string bytes = ToneBytes();
+  const TaggedBytes tagged = TagMp4Bytes(bytes, tags);
+  EXPECT_EQ(tagged.outcome, TagOutcome::kTagged);
+  EXPECT_EQ(bytes, test::ReadFile(path));
+  EXPECT_EQ(tagged.seconds, Mp4Seconds(path));
+  EXPECT_TRUE(tagged.seconds);
+
+  for (const std::string& notMp4 : {std::string(), std::string("not audio at all"),
+                                    std::string("\0\0\0\x08"
+                                                "ftyp",
+                                                8)}) {
+    std::string kept = notMp4;
+    EXPECT_EQ(TagMp4Bytes(kept, tags).outcome, TagOutcome::kNotMp4);
+    EXPECT_EQ(kept, notMp4);
+  }
+}
+
+// A download finished in memory, open or closed before (it waited for its track number), and one
+// finished through its path (as a large one is) end alike: the same bytes in place, digest, size
+// and playing time; a file that is no MP4 stays byte for byte.
+TEST(FinishFile, FinishInMemoryAsThroughThePath) {
+  test::TemporaryFolder folder;
+  const archive::RecordingTags recording{
+      .title = "晚风", .singer = "小林", .track = 3, .songPage = "http://h/play?s=u1w0001"};
+  const auto finish = [&](const std::string& came, const std::string& name, bool keepOpen,
+                          std::uint64_t inMemoryUpTo) {
+    const auto partial = folder.Path() / (name + ".part");
+    std::shared_ptr<archive::PartFile> part = archive::PartFile::Open(partial);
+    EXPECT_TRUE(part && part->Begin(0) &&
+                part->Write(reinterpret_cast<const unsigned char*>(came.data()), came.size()));
+    const std::string sha256 = keepOpen ? "" : part->Close(false);
+    if (!keepOpen) part.reset();
+    const archive::FinishedFile finished = archive::FinishFile({.part = part,
+                                                                .sha256 = sha256,
+                                                                .partial = partial,
+                                                                .target = folder.Path() / name,
+                                                                .tags = true,
+                                                                .recording = recording},
+                                                               inMemoryUpTo);
+    EXPECT_FALSE(std::filesystem::exists(partial)) << name;
+    EXPECT_EQ(FileSha256(folder.Path() / name).value_or("-"), finished.sha256) << name;
+    return finished;
+  };
+  for (const std::string& came : {ToneBytes(), std::string("not audio at all")}) {
+    const archive::FinishedFile path = finish(came, "p.m4a", false, 0);
+    ASSERT_TRUE(path.ok) << path.reason;
+    EXPECT_EQ(path.reason, came == ToneBytes() ? "" : "untagged");
+    const std::string tagged = test::ReadFile(folder.Path() / "p.m4a");
+    EXPECT_EQ(tagged == came, came != ToneBytes());
+    for (const bool keepOpen : {true, false}) {
+      const archive::FinishedFile memory =
+          finish(came, "m.m4a", keepOpen, archive::kTagInMemoryUpTo);
+      ASSERT_TRUE(memory.ok) << memory.reason;
+      EXPECT_EQ(memory.reason, path.reason);
+      EXPECT_EQ(memory.sha256, path.sha256);
+      EXPECT_EQ(memory.bytes, path.bytes);
+      EXPECT_EQ(memory.playingSeconds, path.playingSeconds);
+      EXPECT_EQ(test::ReadFile(folder.Path() / "m.m4a"), tagged);
+    }
+  }
 }
 
 TEST(Sha256, DigestsPiecesAndFilesAlike) {
