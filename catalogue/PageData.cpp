@@ -1,6 +1,7 @@
 #include "catalogue/PageData.h"
 
 #include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <tuple>
@@ -56,6 +57,45 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
   return recording;
 }
 
+// Writes the page's JSON as a document would dump it (compact, keys in the order written), without
+// building the document: texts go through the library's own serializer, so that their escapes,
+// and the U+FFFD that replaces bytes that are not UTF-8, stay the library's. A "<" stands only
+// inside texts, where it is written "\u003c".
+class PageJsonWriter {
+ public:
+  PageJsonWriter() : serializer_(nlohmann::detail::output_adapter<char>(dumped_), ' ', kReplace) {}
+
+  // Appends JSON punctuation, keys or a literal, as they are.
+  void Open(std::string_view json) { json_ += json; }
+  void Text(std::string_view text) {
+    text_.get_ref<std::string&>().assign(text);
+    dumped_.clear();
+    serializer_.dump(text_, false, false, 0);
+    for (std::size_t from = 0; from < dumped_.size();) {
+      const std::size_t at = std::min(dumped_.find('<', from), dumped_.size());
+      json_.append(dumped_, from, at - from);
+      if (at < dumped_.size()) json_ += "\\u003c";
+      from = at + 1;
+    }
+  }
+  template <typename Integer>
+  void Number(Integer value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    json_.append(digits, end.ptr);
+  }
+  std::string Take() && { return std::move(json_); }
+
+ private:
+  static constexpr nlohmann::detail::error_handler_t kReplace =
+      nlohmann::detail::error_handler_t::replace;
+
+  std::string json_;
+  std::string dumped_;  // one text as the serializer writes it
+  Json text_ = std::string();
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
 template <typename Value>
 const Value* Find(const std::map<std::string, Value>& values, const std::string& key) {
   const auto found = values.find(key);
@@ -93,43 +133,52 @@ PageData GatherPageData(const CatalogueInput& input,
 }
 
 std::string PageDataJson(const PageData& data) {
-  Json recordings = Json::array();
-  recordings.get_ref<Json::array_t&>().reserve(data.recordings.size());
-  for (const PageRecording& recording : data.recordings) {
-    // Filled key by key: a list of pairs would be copied once more, value by value.
-    Json& one = recordings.emplace_back(Json::object());
-    one["id"] = recording.shareId;
-    one["title"] = recording.title;
-    one["href"] = recording.fileHere ? recording.href : std::string();
-    one["seconds"] = recording.playingSeconds ? Json(*recording.playingSeconds) : Json();
-    one["plays"] = recording.plays;
-    one["added"] = recording.playsAdded;
-    one["comments"] = recording.comments;
-    one["bytes"] = recording.bytes;
-    one["firstSaved"] = recording.firstSaved;
-    one["status"] = archive::StatusName(recording.status);
-    one["reason"] = recording.reason;
+  PageJsonWriter writer;
+  writer.Open("{\"singer\":");
+  writer.Text(data.singer);
+  writer.Open(",\"uid\":");
+  writer.Text(data.uid);
+  writer.Open(",\"lastArchived\":");
+  writer.Text(data.lastArchived);
+  writer.Open(",\"kept\":");
+  writer.Number(data.kept);
+  writer.Open(",\"totalBytes\":");
+  writer.Number(data.totalBytes);
+  writer.Open(",\"totalSeconds\":");
+  writer.Number(data.totalSeconds);
+  writer.Open(",\"recordings\":[");
+  for (std::size_t k = 0; k < data.recordings.size(); ++k) {
+    const PageRecording& recording = data.recordings[k];
+    writer.Open(k == 0 ? "{\"id\":" : ",{\"id\":");
+    writer.Text(recording.shareId);
+    writer.Open(",\"title\":");
+    writer.Text(recording.title);
+    writer.Open(",\"href\":");
+    writer.Text(recording.fileHere ? std::string_view(recording.href) : std::string_view());
+    writer.Open(",\"seconds\":");
+    if (recording.playingSeconds) {
+      writer.Number(*recording.playingSeconds);
+    } else {
+      writer.Open("null");
+    }
+    writer.Open(",\"plays\":");
+    writer.Number(recording.plays);
+    writer.Open(",\"added\":");
+    writer.Number(recording.playsAdded);
+    writer.Open(",\"comments\":");
+    writer.Number(recording.comments);
+    writer.Open(",\"bytes\":");
+    writer.Number(recording.bytes);
+    writer.Open(",\"firstSaved\":");
+    writer.Text(recording.firstSaved);
+    writer.Open(",\"status\":");
+    writer.Text(archive::StatusName(recording.status));
+    writer.Open(",\"reason\":");
+    writer.Text(recording.reason);
+    writer.Open("}");
   }
-  Json json = Json::object();
-  json["singer"] = data.singer;
-  json["uid"] = data.uid;
-  json["lastArchived"] = data.lastArchived;
-  json["kept"] = data.kept;
-  json["totalBytes"] = data.totalBytes;
-  json["totalSeconds"] = data.totalSeconds;
-  json["recordings"] = std::move(recordings);
-  // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.
-  const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
-  // "<" stands only inside strings, where "\u003c" means the same.
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t at = std::min(text.find('<', from), text.size());
-    escaped.append(text, from, at - from);
-    if (at < text.size()) escaped += "\\u003c";
-    from = at + 1;
-  }
-  return escaped;
+  writer.Open("]}");
+  return std::move(writer).Take();
 }
 
 std::string PercentEncoded(std::string_view utf8) {
