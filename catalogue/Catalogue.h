@@ -24,6 +24,11 @@ struct CatalogueInput {
   // The index's entries, with their durations, track numbers and first-saved dates:
   // archive::ReadIndex(folder / archive::kIndexFileName).entries.
   std::vector<archive::IndexEntry> entries{};
+  // When set, the entries held elsewhere (a run's) that stand for entries, read without a copy.
+  const std::vector<archive::IndexEntry>* heldEntries = nullptr;
+  const std::vector<archive::IndexEntry>& Entries() const {
+    return heldEntries ? *heldEntries : entries;
+  }
   // The share ids in the order the service lists them (newest first), as far as this run read the
   // listing; entries not in it follow by track number, newest first, then in the index's order.
   std::vector<std::string> listing{};

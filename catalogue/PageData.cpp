@@ -109,8 +109,9 @@ PageData GatherPageData(const CatalogueInput& input,
   std::map<std::string, std::size_t> listed;
   for (const std::string& shareId : input.listing) listed.emplace(shareId, listed.size());
   std::vector<std::pair<Place, const archive::IndexEntry*>> placed;
-  for (std::size_t i = 0; i < input.entries.size(); ++i) {
-    const archive::IndexEntry& entry = input.entries[i];
+  const std::vector<archive::IndexEntry>& entries = input.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const archive::IndexEntry& entry = entries[i];
     placed.emplace_back(PlaceOf(entry, i, listed, ExtrasOf(entry)), &entry);
   }
   std::sort(placed.begin(), placed.end(),

@@ -45,9 +45,12 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
   }
   // After a failed append the file may hold part of the line: it is read again.
   if (!result.countsFailed) input.counts = std::move(known);
-  input.entries =
-      end.entries ? *end.entries : archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
-  input.archivedAt = LastChange(input.entries, appended == CountsAppend::kAppended ? now : "");
+  if (end.entries) {
+    input.heldEntries = end.entries;
+  } else {
+    input.entries = archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
+  }
+  input.archivedAt = LastChange(input.Entries(), appended == CountsAppend::kAppended ? now : "");
   input.keepUnchanged = true;
   result.files = WriteCatalogue(input);
   return result;
