@@ -34,6 +34,9 @@ struct CatalogueInput {
   std::vector<std::string> listing{};
   // The share ids this run saved (fetched). Empty: the latest playlist is left as it is.
   std::vector<std::string> savedByRun{};
+  // Files of the folder, by name, that this run found whole or saved, with their sizes: the page
+  // takes those sizes without looking at the files again.
+  std::map<std::string, std::uint64_t> filesSeen{};
   std::string archivedAt{};  // when the folder was last archived, UTC, ISO 8601; "" for now
   // The counts file's contents (ReadCounts); nothing: read from the folder.
   std::optional<std::map<std::string, CountsSpan>> counts{};

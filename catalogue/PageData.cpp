@@ -28,7 +28,7 @@ Place PlaceOf(const archive::IndexEntry& entry, std::size_t indexPosition,
   return {gone, listingPlace, byTrack, indexPosition};
 }
 
-PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesystem::path& folder,
+PageRecording RecordingOf(const archive::IndexEntry& entry, const CatalogueInput& input,
                           const IndexExtras& extras, const CountsSpan* counts) {
   PageRecording recording{.shareId = entry.shareId,
                           .title = entry.title,
@@ -38,12 +38,16 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
                           .plays = entry.plays,
                           .status = entry.status,
                           .reason = entry.reason};
-  if (!entry.file.empty()) {
+  const auto seen = entry.file.empty() ? input.filesSeen.end() : input.filesSeen.find(entry.file);
+  if (seen != input.filesSeen.end()) {
+    recording.fileHere = true;
+    recording.bytes = seen->second;
+  } else if (!entry.file.empty()) {
     // One look at the file: its size is known only for a regular file (a folder or anything
     // else by that name gives an error).
     std::error_code error;
     const std::uintmax_t size =
-        std::filesystem::file_size(SystemPath(folder / PathOfUtf8(entry.file)), error);
+        std::filesystem::file_size(SystemPath(input.folder / PathOfUtf8(entry.file)), error);
     recording.fileHere = !error;
     if (recording.fileHere) recording.bytes = size;
   }
@@ -68,6 +72,12 @@ class PageJsonWriter {
   // Appends JSON punctuation, keys or a literal, as they are.
   void Open(std::string_view json) { json_ += json; }
   void Text(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), WrittenAsItIs)) {
+      json_ += '"';
+      json_ += text;
+      json_ += '"';
+      return;
+    }
     text_.get_ref<std::string&>().assign(text);
     dumped_.clear();
     serializer_.dump(text_, false, false, 0);
@@ -87,6 +97,12 @@ class PageJsonWriter {
   std::string Take() && { return std::move(json_); }
 
  private:
+  // A character that the serializer copies as it is and that needs no "\u003c": printable ASCII
+  // but the quote, the backslash and "<".
+  static bool WrittenAsItIs(char c) {
+    return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '<';
+  }
+
   static constexpr nlohmann::detail::error_handler_t kReplace =
       nlohmann::detail::error_handler_t::replace;
 
@@ -122,7 +138,7 @@ PageData GatherPageData(const CatalogueInput& input,
                 .lastArchived = input.archivedAt.empty() ? archive::UtcNow() : input.archivedAt};
   for (const auto& [place, entry] : placed) {
     PageRecording recording =
-        RecordingOf(*entry, input.folder, ExtrasOf(*entry), Find(counts, entry->shareId));
+        RecordingOf(*entry, input, ExtrasOf(*entry), Find(counts, entry->shareId));
     if (recording.fileHere) {
       ++data.kept;
       data.totalBytes += recording.bytes;

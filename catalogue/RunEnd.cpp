@@ -35,6 +35,10 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
     input.listing.push_back(item.shareId);
     counts.push_back({.shareId = item.shareId, .comments = item.comments, .plays = item.plays});
     if (item.state == ItemState::kSaved) input.savedByRun.push_back(item.shareId);
+    if ((item.state == ItemState::kSaved || item.state == ItemState::kPresent) &&
+        !item.file.empty()) {
+      input.filesSeen.emplace(item.file, item.bytes);
+    }
   }
   const std::string now = archive::UtcNow();
   std::map<std::string, CountsSpan> known = ReadCounts(end.folder / kCountsFileName);
