@@ -124,21 +124,25 @@ PageData GatherPageData(const CatalogueInput& input,
                         const std::map<std::string, CountsSpan>& counts) {
   std::map<std::string, std::size_t> listed;
   for (const std::string& shareId : input.listing) listed.emplace(shareId, listed.size());
-  std::vector<std::pair<Place, const archive::IndexEntry*>> placed;
   const std::vector<archive::IndexEntry>& entries = input.Entries();
+  std::vector<IndexExtras> extras;
+  extras.reserve(entries.size());
+  std::vector<Place> placed;  // its last member is the entry's position
+  placed.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const archive::IndexEntry& entry = entries[i];
-    placed.emplace_back(PlaceOf(entry, i, listed, ExtrasOf(entry)), &entry);
+    extras.push_back(ExtrasOf(entries[i]));
+    placed.push_back(PlaceOf(entries[i], i, listed, extras[i]));
   }
-  std::sort(placed.begin(), placed.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(placed.begin(), placed.end());
 
   PageData data{.singer = input.singer.empty() ? input.uid : input.singer,
                 .uid = input.uid,
                 .lastArchived = input.archivedAt.empty() ? archive::UtcNow() : input.archivedAt};
-  for (const auto& [place, entry] : placed) {
+  data.recordings.reserve(placed.size());
+  for (const Place& place : placed) {
+    const std::size_t i = std::get<3>(place);
     PageRecording recording =
-        RecordingOf(*entry, input, ExtrasOf(*entry), Find(counts, entry->shareId));
+        RecordingOf(entries[i], input, extras[i], Find(counts, entries[i].shareId));
     if (recording.fileHere) {
       ++data.kept;
       data.totalBytes += recording.bytes;
