@@ -18,10 +18,10 @@ constexpr std::string_view kUnfinished = "unfinished";
 }  // namespace
 
 std::optional<std::uint64_t> RegularFileSize(const fs::path& path) {
+  // One look at the file: only a regular file has a size (a folder or anything else gives an
+  // error).
   std::error_code error;
-  const fs::path at = SystemPath(path);
-  if (!fs::is_regular_file(at, error)) return std::nullopt;
-  const std::uintmax_t size = fs::file_size(at, error);
+  const std::uintmax_t size = fs::file_size(SystemPath(path), error);
   if (error) return std::nullopt;
   return static_cast<std::uint64_t>(size);
 }

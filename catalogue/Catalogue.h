@@ -24,11 +24,19 @@ struct CatalogueInput {
   // The index's entries, with their durations, track numbers and first-saved dates:
   // archive::ReadIndex(folder / archive::kIndexFileName).entries.
   std::vector<archive::IndexEntry> entries{};
+  // When set, the entries held elsewhere (a run's) that stand for entries, read without a copy.
+  const std::vector<archive::IndexEntry>* heldEntries = nullptr;
+  const std::vector<archive::IndexEntry>& Entries() const {
+    return heldEntries ? *heldEntries : entries;
+  }
   // The share ids in the order the service lists them (newest first), as far as this run read the
   // listing; entries not in it follow by track number, newest first, then in the index's order.
   std::vector<std::string> listing{};
   // The share ids this run saved (fetched). Empty: the latest playlist is left as it is.
   std::vector<std::string> savedByRun{};
+  // Files of the folder, by name, that this run found whole or saved, with their sizes: the page
+  // takes those sizes without looking at the files again.
+  std::map<std::string, std::uint64_t> filesSeen{};
   std::string archivedAt{};  // when the folder was last archived, UTC, ISO 8601; "" for now
   // The counts file's contents (ReadCounts); nothing: read from the folder.
   std::optional<std::map<std::string, CountsSpan>> counts{};

@@ -12,30 +12,123 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::optional<RecordingCounts> CountsOf(const Json& json) {
-  if (!json.is_object()) return std::nullopt;
-  const auto shareId = json.find("shareId");
-  const auto comments = json.find("comments");
-  const auto plays = json.find("plays");
-  if (shareId == json.end() || !shareId->is_string() || comments == json.end() ||
-      !comments->is_number_integer() || plays == json.end() || !plays->is_number_integer()) {
-    return std::nullopt;
+// Gathers the counts of one line from the parser's events, without a document in between, taking
+// what a document would hold: the last value of a key that stands twice, the list under the top
+// object's "counts", and of its elements the objects with a text "shareId" and whole numbers
+// "comments" and "plays" (other elements, keys and anything nested deeper are passed over).
+class CountsReader {
+ public:
+  using Number = Json::number_integer_t;
+
+  bool null() { return Value(Kind::kOther); }
+  bool boolean(bool) { return Value(Kind::kOther); }
+  bool number_integer(Number value) { return Integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return Integer(static_cast<Number>(value));
   }
-  return RecordingCounts{shareId->get<std::string>(), comments->get<std::int64_t>(),
-                         plays->get<std::int64_t>()};
-}
+  bool number_float(Json::number_float_t, const std::string&) { return Value(Kind::kOther); }
+  bool binary(Json::binary_t&) { return Value(Kind::kOther); }
+  bool string(std::string& value) {
+    if (depth_ == 3 && field_ == Field::kShareId) shareId_ = std::move(value);
+    return Value(Kind::kText);
+  }
+  bool start_object(std::size_t) {
+    if (depth_ == 0) topIsObject_ = true;
+    if (depth_ == 2 && inCounts_) {
+      item_ = true;
+      shareId_.reset();
+      comments_.reset();
+      plays_.reset();
+    }
+    Value(Kind::kOther);
+    ++depth_;
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (depth_ == 1 && countsKey_) {
+      counts_.emplace();  // a later "counts" replaces an earlier one
+      countsKey_ = false;
+      inCounts_ = true;
+    }
+    Value(Kind::kOther);
+    ++depth_;
+    return true;
+  }
+  bool end_object() {
+    --depth_;
+    if (depth_ == 2 && item_) {
+      item_ = false;
+      if (shareId_ && comments_ && plays_) counts_->push_back({*shareId_, *comments_, *plays_});
+    }
+    return true;
+  }
+  bool end_array() {
+    --depth_;
+    if (depth_ == 1) inCounts_ = false;
+    return true;
+  }
+  bool key(std::string& name) {
+    if (depth_ == 1) countsKey_ = name == "counts";
+    if (depth_ == 3 && item_) {
+      field_ = name == "shareId"    ? Field::kShareId
+               : name == "comments" ? Field::kComments
+               : name == "plays"    ? Field::kPlays
+                                    : Field::kNone;
+    }
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+  // The counts, once the parse succeeded; nothing when the top is no object with a list under
+  // "counts".
+  std::optional<std::vector<RecordingCounts>> Take() && {
+    if (!topIsObject_) return std::nullopt;
+    return std::move(counts_);
+  }
+
+ private:
+  enum class Kind { kText, kInteger, kOther };
+  enum class Field { kNone, kShareId, kComments, kPlays };
+
+  bool Integer(Number value) {
+    if (depth_ == 3 && field_ == Field::kComments) comments_ = value;
+    if (depth_ == 3 && field_ == Field::kPlays) plays_ = value;
+    return Value(Kind::kInteger);
+  }
+  // A value has come: a key's value of another kind leaves its field without one.
+  bool Value(Kind kind) {
+    if (depth_ == 1 && countsKey_) {
+      counts_.reset();  // a "counts" that is no list
+      countsKey_ = false;
+    }
+    if (depth_ == 3 && item_) {
+      if (field_ == Field::kShareId && kind != Kind::kText) shareId_.reset();
+      if (field_ == Field::kComments && kind != Kind::kInteger) comments_.reset();
+      if (field_ == Field::kPlays && kind != Kind::kInteger) plays_.reset();
+      field_ = Field::kNone;
+    }
+    return true;
+  }
+
+  int depth_ = 0;
+  bool topIsObject_ = false;
+  bool countsKey_ = false;  // the top object's "counts" key came, its value not yet
+  bool inCounts_ = false;
+  bool item_ = false;  // inside an object element of the list
+  Field field_ = Field::kNone;
+  std::optional<std::vector<RecordingCounts>> counts_;
+  std::optional<std::string> shareId_;
+  std::optional<Number> comments_;
+  std::optional<Number> plays_;
+};
 
 // The counts of one line; nothing when the line is no object with a list of counts.
 std::optional<std::vector<RecordingCounts>> LineCounts(const std::string& line) {
-  const Json json = Json::parse(line, nullptr, false);
-  if (!json.is_object()) return std::nullopt;
-  const auto counts = json.find("counts");
-  if (counts == json.end() || !counts->is_array()) return std::nullopt;
-  std::vector<RecordingCounts> result;
-  for (const Json& item : *counts) {
-    if (std::optional<RecordingCounts> one = CountsOf(item)) result.push_back(std::move(*one));
-  }
-  return result;
+  CountsReader reader;
+  if (!Json::sax_parse(line, &reader)) return std::nullopt;
+  return std::move(reader).Take();
 }
 
 std::string CountsLine(const std::vector<RecordingCounts>& changed, const std::string& at) {

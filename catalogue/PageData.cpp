@@ -1,6 +1,7 @@
 #include "catalogue/PageData.h"
 
 #include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <tuple>
@@ -27,7 +28,7 @@ Place PlaceOf(const archive::IndexEntry& entry, std::size_t indexPosition,
   return {gone, listingPlace, byTrack, indexPosition};
 }
 
-PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesystem::path& folder,
+PageRecording RecordingOf(const archive::IndexEntry& entry, const CatalogueInput& input,
                           const IndexExtras& extras, const CountsSpan* counts) {
   PageRecording recording{.shareId = entry.shareId,
                           .title = entry.title,
@@ -37,12 +38,16 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
                           .plays = entry.plays,
                           .status = entry.status,
                           .reason = entry.reason};
-  if (!entry.file.empty()) {
+  const auto seen = entry.file.empty() ? input.filesSeen.end() : input.filesSeen.find(entry.file);
+  if (seen != input.filesSeen.end()) {
+    recording.fileHere = true;
+    recording.bytes = seen->second;
+  } else if (!entry.file.empty()) {
     // One look at the file: its size is known only for a regular file (a folder or anything
     // else by that name gives an error).
     std::error_code error;
     const std::uintmax_t size =
-        std::filesystem::file_size(SystemPath(folder / PathOfUtf8(entry.file)), error);
+        std::filesystem::file_size(SystemPath(input.folder / PathOfUtf8(entry.file)), error);
     recording.fileHere = !error;
     if (recording.fileHere) recording.bytes = size;
   }
@@ -56,6 +61,57 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const std::filesyste
   return recording;
 }
 
+// Writes the page's JSON as a document would dump it (compact, keys in the order written), without
+// building the document: texts go through the library's own serializer, so that their escapes,
+// and the U+FFFD that replaces bytes that are not UTF-8, stay the library's. A "<" stands only
+// inside texts, where it is written "\u003c".
+class PageJsonWriter {
+ public:
+  PageJsonWriter() : serializer_(nlohmann::detail::output_adapter<char>(dumped_), ' ', kReplace) {}
+
+  // Appends JSON punctuation, keys or a literal, as they are.
+  void Open(std::string_view json) { json_ += json; }
+  void Text(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), WrittenAsItIs)) {
+      json_ += '"';
+      json_ += text;
+      json_ += '"';
+      return;
+    }
+    text_.get_ref<std::string&>().assign(text);
+    dumped_.clear();
+    serializer_.dump(text_, false, false, 0);
+    for (std::size_t from = 0; from < dumped_.size();) {
+      const std::size_t at = std::min(dumped_.find('<', from), dumped_.size());
+      json_.append(dumped_, from, at - from);
+      if (at < dumped_.size()) json_ += "\\u003c";
+      from = at + 1;
+    }
+  }
+  template <typename Integer>
+  void Number(Integer value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    json_.append(digits, end.ptr);
+  }
+  std::string Take() && { return std::move(json_); }
+
+ private:
+  // A character that the serializer copies as it is and that needs no "\u003c": printable ASCII
+  // but the quote, the backslash and "<".
+  static bool WrittenAsItIs(char c) {
+    return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '<';
+  }
+
+  static constexpr nlohmann::detail::error_handler_t kReplace =
+      nlohmann::detail::error_handler_t::replace;
+
+  std::string json_;
+  std::string dumped_;  // one text as the serializer writes it
+  Json text_ = std::string();
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
 template <typename Value>
 const Value* Find(const std::map<std::string, Value>& values, const std::string& key) {
   const auto found = values.find(key);
@@ -68,20 +124,25 @@ PageData GatherPageData(const CatalogueInput& input,
                         const std::map<std::string, CountsSpan>& counts) {
   std::map<std::string, std::size_t> listed;
   for (const std::string& shareId : input.listing) listed.emplace(shareId, listed.size());
-  std::vector<std::pair<Place, const archive::IndexEntry*>> placed;
-  for (std::size_t i = 0; i < input.entries.size(); ++i) {
-    const archive::IndexEntry& entry = input.entries[i];
-    placed.emplace_back(PlaceOf(entry, i, listed, ExtrasOf(entry)), &entry);
+  const std::vector<archive::IndexEntry>& entries = input.Entries();
+  std::vector<IndexExtras> extras;
+  extras.reserve(entries.size());
+  std::vector<Place> placed;  // its last member is the entry's position
+  placed.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    extras.push_back(ExtrasOf(entries[i]));
+    placed.push_back(PlaceOf(entries[i], i, listed, extras[i]));
   }
-  std::sort(placed.begin(), placed.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(placed.begin(), placed.end());
 
   PageData data{.singer = input.singer.empty() ? input.uid : input.singer,
                 .uid = input.uid,
                 .lastArchived = input.archivedAt.empty() ? archive::UtcNow() : input.archivedAt};
-  for (const auto& [place, entry] : placed) {
+  data.recordings.reserve(placed.size());
+  for (const Place& place : placed) {
+    const std::size_t i = std::get<3>(place);
     PageRecording recording =
-        RecordingOf(*entry, input.folder, ExtrasOf(*entry), Find(counts, entry->shareId));
+        RecordingOf(entries[i], input, extras[i], Find(counts, entries[i].shareId));
     if (recording.fileHere) {
       ++data.kept;
       data.totalBytes += recording.bytes;
@@ -93,43 +154,52 @@ PageData GatherPageData(const CatalogueInput& input,
 }
 
 std::string PageDataJson(const PageData& data) {
-  Json recordings = Json::array();
-  recordings.get_ref<Json::array_t&>().reserve(data.recordings.size());
-  for (const PageRecording& recording : data.recordings) {
-    // Filled key by key: a list of pairs would be copied once more, value by value.
-    Json& one = recordings.emplace_back(Json::object());
-    one["id"] = recording.shareId;
-    one["title"] = recording.title;
-    one["href"] = recording.fileHere ? recording.href : std::string();
-    one["seconds"] = recording.playingSeconds ? Json(*recording.playingSeconds) : Json();
-    one["plays"] = recording.plays;
-    one["added"] = recording.playsAdded;
-    one["comments"] = recording.comments;
-    one["bytes"] = recording.bytes;
-    one["firstSaved"] = recording.firstSaved;
-    one["status"] = archive::StatusName(recording.status);
-    one["reason"] = recording.reason;
+  PageJsonWriter writer;
+  writer.Open("{\"singer\":");
+  writer.Text(data.singer);
+  writer.Open(",\"uid\":");
+  writer.Text(data.uid);
+  writer.Open(",\"lastArchived\":");
+  writer.Text(data.lastArchived);
+  writer.Open(",\"kept\":");
+  writer.Number(data.kept);
+  writer.Open(",\"totalBytes\":");
+  writer.Number(data.totalBytes);
+  writer.Open(",\"totalSeconds\":");
+  writer.Number(data.totalSeconds);
+  writer.Open(",\"recordings\":[");
+  for (std::size_t k = 0; k < data.recordings.size(); ++k) {
+    const PageRecording& recording = data.recordings[k];
+    writer.Open(k == 0 ? "{\"id\":" : ",{\"id\":");
+    writer.Text(recording.shareId);
+    writer.Open(",\"title\":");
+    writer.Text(recording.title);
+    writer.Open(",\"href\":");
+    writer.Text(recording.fileHere ? std::string_view(recording.href) : std::string_view());
+    writer.Open(",\"seconds\":");
+    if (recording.playingSeconds) {
+      writer.Number(*recording.playingSeconds);
+    } else {
+      writer.Open("null");
+    }
+    writer.Open(",\"plays\":");
+    writer.Number(recording.plays);
+    writer.Open(",\"added\":");
+    writer.Number(recording.playsAdded);
+    writer.Open(",\"comments\":");
+    writer.Number(recording.comments);
+    writer.Open(",\"bytes\":");
+    writer.Number(recording.bytes);
+    writer.Open(",\"firstSaved\":");
+    writer.Text(recording.firstSaved);
+    writer.Open(",\"status\":");
+    writer.Text(archive::StatusName(recording.status));
+    writer.Open(",\"reason\":");
+    writer.Text(recording.reason);
+    writer.Open("}");
   }
-  Json json = Json::object();
-  json["singer"] = data.singer;
-  json["uid"] = data.uid;
-  json["lastArchived"] = data.lastArchived;
-  json["kept"] = data.kept;
-  json["totalBytes"] = data.totalBytes;
-  json["totalSeconds"] = data.totalSeconds;
-  json["recordings"] = std::move(recordings);
-  // A text that is not UTF-8 cannot stand in JSON: its bad bytes become U+FFFD.
-  const std::string text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
-  // "<" stands only inside strings, where "\u003c" means the same.
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t at = std::min(text.find('<', from), text.size());
-    escaped.append(text, from, at - from);
-    if (at < text.size()) escaped += "\\u003c";
-    from = at + 1;
-  }
-  return escaped;
+  writer.Open("]}");
+  return std::move(writer).Take();
 }
 
 std::string PercentEncoded(std::string_view utf8) {

@@ -338,7 +338,10 @@ std::string SecurityPolicy() {
 }  // namespace
 
 std::string PageHtml(std::string_view dataJson) {
-  std::string page = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n";
+  // Room for the page at once: the data is most of it.
+  std::string page;
+  page.reserve(dataJson.size() + kStyle.size() + kBody.size() + kScript.size() + 2048);
+  page += "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += std::string(kPageMark) + " " SINGROVE_VERSION "\">\n";
   page += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + SecurityPolicy() + "\">\n";

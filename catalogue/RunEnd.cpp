@@ -34,6 +34,10 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
     input.listing.push_back(item.shareId);
     counts.push_back({.shareId = item.shareId, .comments = item.comments, .plays = item.plays});
     if (item.state == ItemState::kSaved) input.savedByRun.push_back(item.shareId);
+    if ((item.state == ItemState::kSaved || item.state == ItemState::kPresent) &&
+        !item.file.empty()) {
+      input.filesSeen.emplace(item.file, item.bytes);
+    }
   }
   const std::string now = archive::UtcNow();
   std::map<std::string, CountsSpan> known = ReadCounts(end.folder / kCountsFileName);
@@ -44,9 +48,12 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
   }
   // After a failed append the file may hold part of the line: it is read again.
   if (!result.countsFailed) input.counts = std::move(known);
-  input.entries =
-      end.entries ? *end.entries : archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
-  input.archivedAt = LastChange(input.entries, appended == CountsAppend::kAppended ? now : "");
+  if (end.entries) {
+    input.heldEntries = end.entries;
+  } else {
+    input.entries = archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
+  }
+  input.archivedAt = LastChange(input.Entries(), appended == CountsAppend::kAppended ? now : "");
   input.keepUnchanged = true;
   result.files = WriteCatalogue(input);
   return result;

@@ -109,6 +109,45 @@ TEST(CataloguePage, PercentEncodesEveryByteButUnreservedOnes) {
   for (const auto& [in, out] : cases) EXPECT_EQ(PercentEncoded(in), out) << in;
 }
 
+TEST(CataloguePage, WritesItsDataAsCompactJsonWithTheLibrarysEscapes) {
+  const struct {
+    PageData data;
+    std::string json;
+  } cases[] = {
+      {PageData{.singer = "s", .uid = "1", .lastArchived = "t"},
+       R"({"singer":"s","uid":"1","lastArchived":"t","kept":0,"totalBytes":0,"totalSeconds":0,)"
+       R"("recordings":[]})"},
+      {PageData{.singer = "a\"b\\c\n\x01</script>",
+                .uid = "10037",
+                .lastArchived = "2026-12-01T08:00:00Z",
+                .recordings = {{.shareId = "x",
+                                .title = "bad \xff\xfe byte \xe6\xad",
+                                .href = "%E6%AD%8C.m4a",
+                                .fileHere = true,
+                                .playingSeconds = -1,
+                                .comments = -3,
+                                .plays = 18446744073,
+                                .playsAdded = 2,
+                                .bytes = 18446744073709551615u,
+                                .firstSaved = "f",
+                                .status = archive::EntryStatus::kGone,
+                                .reason = "\t"},
+                               {.shareId = "y", .href = "kept out", .fileHere = false}},
+                .kept = 1,
+                .totalBytes = 5,
+                .totalSeconds = -1},
+       R"({"singer":"a\"b\\c\n\u0001\u003c/script>","uid":"10037",)"
+       R"("lastArchived":"2026-12-01T08:00:00Z","kept":1,"totalBytes":5,"totalSeconds":-1,)"
+       R"("recordings":[{"id":"x","title":"bad )"
+       "\xef\xbf\xbd\xef\xbf\xbd byte \xef\xbf\xbd"
+       R"(","href":"%E6%AD%8C.m4a","seconds":-1,"plays":18446744073,"added":2,"comments":-3,)"
+       R"("bytes":18446744073709551615,"firstSaved":"f","status":"gone","reason":"\t"},)"
+       R"({"id":"y","title":"","href":"","seconds":null,"plays":0,"added":0,"comments":0,)"
+       R"("bytes":0,"firstSaved":"","status":"saved","reason":""}]})"},
+  };
+  for (const auto& [data, json] : cases) EXPECT_EQ(PageDataJson(data), json);
+}
+
 TEST(CataloguePlaylists, ReadBackToTheFilesInTheFolderGoneLast) {
   TemporaryFolder folder;
   CatalogueInput input =

@@ -2,6 +2,8 @@
 // latest value of each key carried forward.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "catalogue/Counts.h"
@@ -66,6 +68,47 @@ TEST(CatalogueCounts, ATornLastLineIsSkippedAndTheNextLineStandsOnItsOwn) {
   EXPECT_TRUE(nlohmann::json::parse(lines[2], nullptr, false).is_object());
   EXPECT_EQ(ReadCounts(file).at("a").latest.plays, 12);
   EXPECT_EQ(ReadCounts(file).at("a").first.plays, 10);
+}
+
+TEST(CatalogueCounts, ReadsALineOnlyAsAWholeObjectWithTheLastValueOfEachKey) {
+  const struct {
+    std::string line;
+    std::int64_t plays;  // a's latest plays after the line; 10 when the line is not taken
+  } cases[] = {
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":11}]})", 11},
+      {R"([{"shareId":"a","comments":1,"plays":12}])", 10},
+      {R"({"counts":{"shareId":"a","comments":1,"plays":13}})", 10},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":14}],"counts":5})", 10},
+      {R"({"counts":5,"counts":[{"shareId":"a","comments":1,"plays":15}]})", 15},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":1.5}]})", 10},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":16,"plays":"x"}]})", 10},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":"x","plays":17}]})", 17},
+      {R"({"counts":[7,[{"shareId":"a"}],{"shareId":"a","comments":1,"plays":18,"x":{"plays":9}}]})",
+       18},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":19}]} x)", 10},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":20}],"at":{"counts":[1]}})", 20},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":21},{"shareId":"a","comments":1}]})", 21},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":22},{"shareId":5,"comments":1,"plays":2}]})",
+       22},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":9223372036854775808}]})",
+       std::numeric_limits<std::int64_t>::min()},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":-24}]})", -24},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":25}],"counts":[]})", 10},
+      {R"({"counts":[{"shareId":"a","comments":1,"plays":26,"shareId":null}]})", 10},
+      {R"({"counts":[{"plays":27,"comments":true,"shareId":"a","comments":2}]})", 27},
+  };
+  for (const auto& [line, plays] : cases) {
+    TemporaryFolder folder;
+    const auto file = folder.Path() / kCountsFileName;
+    std::ofstream(file, std::ios::binary)
+        << R"({"at":"2026-12-01T00:00:00Z","counts":[{"shareId":"a","comments":1,"plays":10}]})"
+        << '\n'
+        << line << '\n';
+    const std::map<std::string, CountsSpan> spans = ReadCounts(file);
+    ASSERT_EQ(spans.size(), 1u) << line;
+    EXPECT_EQ(spans.at("a").latest.plays, plays) << line;
+    EXPECT_EQ(spans.at("a").first.plays, 10) << line;
+  }
 }
 
 TEST(CatalogueIndexExtras, TakesTheLatestValueOfEachKeyAndSkipsOtherLines) {
