@@ -62,13 +62,11 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const CatalogueInput
 }
 
 // Writes the page's JSON as a document would dump it (compact, keys in the order written), without
-// building the document: texts go through the library's own serializer, so that their escapes,
-// and the U+FFFD that replaces bytes that are not UTF-8, stay the library's. A "<" stands only
-// inside texts, where it is written "\u003c".
+// building the document of every recording: a text that is not plain ASCII goes through the
+// library's dump, so that its escapes, and the U+FFFD that replaces bytes that are not UTF-8, stay
+// the library's. A "<" stands only inside texts, where it is written "\u003c".
 class PageJsonWriter {
  public:
-  PageJsonWriter() : serializer_(nlohmann::detail::output_adapter<char>(dumped_), ' ', kReplace) {}
-
   // Appends JSON punctuation, keys or a literal, as they are.
   void Open(std::string_view json) { json_ += json; }
   void Text(std::string_view text) {
@@ -78,13 +76,11 @@ class PageJsonWriter {
       json_ += '"';
       return;
     }
-    text_.get_ref<std::string&>().assign(text);
-    dumped_.clear();
-    serializer_.dump(text_, false, false, 0);
-    for (std::size_t from = 0; from < dumped_.size();) {
-      const std::size_t at = std::min(dumped_.find('<', from), dumped_.size());
-      json_.append(dumped_, from, at - from);
-      if (at < dumped_.size()) json_ += "\\u003c";
+    const std::string dumped = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    for (std::size_t from = 0; from < dumped.size();) {
+      const std::size_t at = std::min(dumped.find('<', from), dumped.size());
+      json_.append(dumped, from, at - from);
+      if (at < dumped.size()) json_ += "\\u003c";
       from = at + 1;
     }
   }
@@ -97,19 +93,13 @@ class PageJsonWriter {
   std::string Take() && { return std::move(json_); }
 
  private:
-  // A character that the serializer copies as it is and that needs no "\u003c": printable ASCII
-  // but the quote, the backslash and "<".
+  // A character that the dump copies as it is and that needs no "\u003c": printable ASCII but
+  // the quote, the backslash and "<".
   static bool WrittenAsItIs(char c) {
     return c >= ' ' && c <= '~' && c != '"' && c != '\\' && c != '<';
   }
 
-  static constexpr nlohmann::detail::error_handler_t kReplace =
-      nlohmann::detail::error_handler_t::replace;
-
   std::string json_;
-  std::string dumped_;  // one text as the serializer writes it
-  Json text_ = std::string();
-  nlohmann::detail::serializer<Json> serializer_;
 };
 
 template <typename Value>
