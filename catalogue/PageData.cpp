@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <concepts>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <system_error>
 #include <tuple>
 
@@ -67,9 +69,42 @@ PageRecording RecordingOf(const archive::IndexEntry& entry, const CatalogueInput
 // the library's. A "<" stands only inside texts, where it is written "\u003c".
 class PageJsonWriter {
  public:
-  // Appends JSON punctuation, keys or a literal, as they are.
-  void Open(std::string_view json) { json_ += json; }
+  // Opens an object ('{') or an array ('['), as a value.
+  void Begin(char opening) {
+    Comma();
+    json_ += opening;
+    first_ = true;
+  }
+  // Closes what Begin opened: '}' or ']'.
+  void End(char closing) {
+    json_ += closing;
+    first_ = false;
+  }
+  // A member's key, for the value that follows; keys are plain ASCII.
+  void Key(std::string_view key) {
+    Comma();
+    json_ += '"';
+    json_ += key;
+    json_ += "\":";
+    first_ = true;
+  }
+  void Member(std::string_view key, std::string_view text) {
+    Key(key);
+    Text(text);
+  }
+  void Member(std::string_view key, std::integral auto value) {
+    Key(key);
+    Number(value);
+  }
+  void Member(std::string_view key, std::optional<std::int64_t> value) {
+    Key(key);
+    value ? Number(*value) : Null();
+  }
+  std::string Take() && { return std::move(json_); }
+
+ private:
   void Text(std::string_view text) {
+    Comma();
     if (std::all_of(text.begin(), text.end(), WrittenAsItIs)) {
       json_ += '"';
       json_ += text;
@@ -84,15 +119,22 @@ class PageJsonWriter {
       from = at + 1;
     }
   }
-  template <typename Integer>
-  void Number(Integer value) {
+  void Number(std::integral auto value) {
+    Comma();
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
     json_.append(digits, end.ptr);
   }
-  std::string Take() && { return std::move(json_); }
+  void Null() {
+    Comma();
+    json_ += "null";
+  }
+  // Separates a value from the one before it at the same level.
+  void Comma() {
+    if (!first_) json_ += ',';
+    first_ = false;
+  }
 
- private:
   // A character that the dump copies as it is and that needs no "\u003c": printable ASCII but
   // the quote, the backslash and "<".
   static bool WrittenAsItIs(char c) {
@@ -100,6 +142,7 @@ class PageJsonWriter {
   }
 
   std::string json_;
+  bool first_ = true;  // nothing written yet at this level, or a key waits for its value
 };
 
 template <typename Value>
@@ -145,50 +188,33 @@ PageData GatherPageData(const CatalogueInput& input,
 
 std::string PageDataJson(const PageData& data) {
   PageJsonWriter writer;
-  writer.Open("{\"singer\":");
-  writer.Text(data.singer);
-  writer.Open(",\"uid\":");
-  writer.Text(data.uid);
-  writer.Open(",\"lastArchived\":");
-  writer.Text(data.lastArchived);
-  writer.Open(",\"kept\":");
-  writer.Number(data.kept);
-  writer.Open(",\"totalBytes\":");
-  writer.Number(data.totalBytes);
-  writer.Open(",\"totalSeconds\":");
-  writer.Number(data.totalSeconds);
-  writer.Open(",\"recordings\":[");
-  for (std::size_t k = 0; k < data.recordings.size(); ++k) {
-    const PageRecording& recording = data.recordings[k];
-    writer.Open(k == 0 ? "{\"id\":" : ",{\"id\":");
-    writer.Text(recording.shareId);
-    writer.Open(",\"title\":");
-    writer.Text(recording.title);
-    writer.Open(",\"href\":");
-    writer.Text(recording.fileHere ? std::string_view(recording.href) : std::string_view());
-    writer.Open(",\"seconds\":");
-    if (recording.playingSeconds) {
-      writer.Number(*recording.playingSeconds);
-    } else {
-      writer.Open("null");
-    }
-    writer.Open(",\"plays\":");
-    writer.Number(recording.plays);
-    writer.Open(",\"added\":");
-    writer.Number(recording.playsAdded);
-    writer.Open(",\"comments\":");
-    writer.Number(recording.comments);
-    writer.Open(",\"bytes\":");
-    writer.Number(recording.bytes);
-    writer.Open(",\"firstSaved\":");
-    writer.Text(recording.firstSaved);
-    writer.Open(",\"status\":");
-    writer.Text(archive::StatusName(recording.status));
-    writer.Open(",\"reason\":");
-    writer.Text(recording.reason);
-    writer.Open("}");
+  writer.Begin('{');
+  writer.Member("singer", data.singer);
+  writer.Member("uid", data.uid);
+  writer.Member("lastArchived", data.lastArchived);
+  writer.Member("kept", data.kept);
+  writer.Member("totalBytes", data.totalBytes);
+  writer.Member("totalSeconds", data.totalSeconds);
+  writer.Key("recordings");
+  writer.Begin('[');
+  for (const PageRecording& recording : data.recordings) {
+    writer.Begin('{');
+    writer.Member("id", recording.shareId);
+    writer.Member("title", recording.title);
+    writer.Member("href",
+                  recording.fileHere ? std::string_view(recording.href) : std::string_view());
+    writer.Member("seconds", recording.playingSeconds);
+    writer.Member("plays", recording.plays);
+    writer.Member("added", recording.playsAdded);
+    writer.Member("comments", recording.comments);
+    writer.Member("bytes", recording.bytes);
+    writer.Member("firstSaved", recording.firstSaved);
+    writer.Member("status", archive::StatusName(recording.status));
+    writer.Member("reason", recording.reason);
+    writer.End('}');
   }
-  writer.Open("]}");
+  writer.End(']');
+  writer.End('}');
   return std::move(writer).Take();
 }
 
