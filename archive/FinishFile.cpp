@@ -57,7 +57,7 @@ FinishedFile FinishInMemory(const FileToFinish& file, PartFile& part, std::strin
   if (tagged.outcome == TagOutcome::kNotMp4) finished.reason = kUntagged;
   finished.ok = true;
   finished.bytes = bytes.size();
-  finished.playingSeconds = tagged.seconds.value_or(-1);
+  finished.playingSeconds = tagged.playingSeconds.value_or(-1);
   return finished;
 }
 

@@ -72,7 +72,7 @@ TaggedBytes TagMp4Bytes(std::string& bytes, const Mp4TagSet& tags) {
       TagLib::ByteVector(bytes.data(), static_cast<unsigned int>(bytes.size())));
   TagLib::MP4::File file(&stream, true, TagLib::AudioProperties::Accurate);
   if (!file.isValid() || file.tag() == nullptr) return {.outcome = TagOutcome::kNotMp4};
-  TaggedBytes tagged{.seconds = SecondsOf(file)};
+  TaggedBytes tagged{.playingSeconds = SecondsOf(file)};
   SetTags(*file.tag(), tags);
   if (!file.save()) return tagged;
   const TagLib::ByteVector& saved = *stream.data();

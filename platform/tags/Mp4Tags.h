@@ -31,7 +31,7 @@ TagOutcome WriteMp4Tags(const std::filesystem::path& path, const Mp4TagSet& tags
 // What tagging an MP4 file held in memory did, and its playing time from the same reading.
 struct TaggedBytes {
   TagOutcome outcome = TagOutcome::kFailed;
-  std::optional<std::int64_t> seconds{};  // as Mp4Seconds tells it
+  std::optional<std::int64_t> playingSeconds{};  // as Mp4Seconds tells it
 };
 
 // Writes the tags into the MP4 file whose bytes are held in bytes, with TagLib, in one reading that

@@ -76,8 +76,8 @@ TEST(Mp4Tags, TagBytesInMemoryAsTheFileWayDoes) {
   const TaggedBytes tagged = TagMp4Bytes(bytes, tags);
   EXPECT_EQ(tagged.outcome, TagOutcome::kTagged);
   EXPECT_EQ(bytes, test::ReadFile(path));
-  EXPECT_EQ(tagged.seconds, Mp4Seconds(path));
-  EXPECT_TRUE(tagged.seconds);
+  EXPECT_EQ(tagged.playingSeconds, Mp4Seconds(path));  // the playing time TagLib reads
+  EXPECT_TRUE(tagged.playingSeconds);
 
   for (const std::string& notMp4 : {std::string(), std::string("not audio at all"),
                                     std::string("\0\0\0\x08"
