@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,9 @@ struct CatalogueInput {
   std::filesystem::path folder{};
   std::string uid{};
   std::string singer{};  // the singer's name; "" when not known (the uid stands in)
-  // The index's entries, with their durations, track numbers and first-saved dates:
-  // archive::ReadIndex(folder / archive::kIndexFileName).entries.
-  std::vector<archive::IndexEntry> entries{};
-  // When set, the entries held elsewhere (a run's) that stand for entries, read without a copy.
-  const std::vector<archive::IndexEntry>* heldEntries = nullptr;
-  const std::vector<archive::IndexEntry>& Entries() const {
-    return heldEntries ? *heldEntries : entries;
-  }
+  // The index's entries, with their durations, track numbers and first-saved dates, as
+  // archive::ReadIndex(folder / archive::kIndexFileName).entries gives them; held by the caller.
+  std::span<const archive::IndexEntry> entries{};
   // The share ids in the order the service lists them (newest first), as far as this run read the
   // listing; entries not in it follow by track number, newest first, then in the index's order.
   std::vector<std::string> listing{};

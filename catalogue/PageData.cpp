@@ -157,7 +157,7 @@ PageData GatherPageData(const CatalogueInput& input,
                         const std::map<std::string, CountsSpan>& counts) {
   std::map<std::string, std::size_t> listed;
   for (const std::string& shareId : input.listing) listed.emplace(shareId, listed.size());
-  const std::vector<archive::IndexEntry>& entries = input.Entries();
+  const std::span<const archive::IndexEntry> entries = input.entries;
   std::vector<IndexExtras> extras;
   extras.reserve(entries.size());
   std::vector<Place> placed;  // its last member is the entry's position

@@ -17,7 +17,7 @@ std::string Singer(const RunEnd& end) {
 }
 
 // When the folder last changed: the latest time of its index's lines, or countsAt when later.
-std::string LastChange(const std::vector<archive::IndexEntry>& entries, std::string countsAt) {
+std::string LastChange(std::span<const archive::IndexEntry> entries, std::string countsAt) {
   std::string latest = std::move(countsAt);
   for (const archive::IndexEntry& entry : entries) latest = std::max(latest, entry.at);
   return latest;
@@ -48,12 +48,10 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
   }
   // After a failed append the file may hold part of the line: it is read again.
   if (!result.countsFailed) input.counts = std::move(known);
-  if (end.entries) {
-    input.heldEntries = end.entries;
-  } else {
-    input.entries = archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
-  }
-  input.archivedAt = LastChange(input.Entries(), appended == CountsAppend::kAppended ? now : "");
+  std::vector<archive::IndexEntry> read;  // when the run does not know them
+  if (!end.entries) read = archive::ReadIndex(end.folder / archive::kIndexFileName).entries;
+  input.entries = end.entries ? *end.entries : read;
+  input.archivedAt = LastChange(input.entries, appended == CountsAppend::kAppended ? now : "");
   input.keepUnchanged = true;
   result.files = WriteCatalogue(input);
   return result;

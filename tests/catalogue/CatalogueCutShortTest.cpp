@@ -30,7 +30,9 @@ bool HoldsTemporaries(const std::filesystem::path& folder) {
 // The child's writes past the limit fail (EFBIG) instead of ending it (SIGXFSZ).
 TEST(CatalogueWriter, AFailedWriteKeepsThePreviousFilesWholeAndNoTemporary) {
   TemporaryFolder folder;
-  CatalogueInput input = test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "歌手");
+  test::FixtureFolder made =
+      test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "歌手");
+  CatalogueInput& input = made.input;
   ASSERT_TRUE(WriteCatalogue(input).Succeeded());
   const std::string page = ReadFile(folder.Path() / "index.html");
   const std::string playlist = ReadFile(folder.Path() / test::Utf8Path("歌手.m3u8"));
@@ -58,7 +60,9 @@ TEST(CatalogueWriter, AFailedWriteKeepsThePreviousFilesWholeAndNoTemporary) {
 
 TEST(CatalogueWriter, AProcessKilledWhileWritingLeavesAWholePage) {
   TemporaryFolder folder;
-  CatalogueInput input = test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "歌手");
+  test::FixtureFolder made =
+      test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "歌手");
+  CatalogueInput& input = made.input;
   ASSERT_TRUE(WriteCatalogue(input).Succeeded());
   int started[2];
   ASSERT_EQ(pipe(started), 0);

@@ -7,10 +7,11 @@
 
 namespace singrove::test {
 
-catalogue::CatalogueInput MakeArchiveFolder(const std::filesystem::path& folder,
-                                            const std::vector<FixtureRecording>& recordings,
-                                            std::string singer) {
-  catalogue::CatalogueInput input{.folder = folder, .uid = "10037", .singer = std::move(singer)};
+FixtureFolder MakeArchiveFolder(const std::filesystem::path& folder,
+                                const std::vector<FixtureRecording>& recordings,
+                                std::string singer) {
+  FixtureFolder made{.input = {.folder = folder, .uid = "10037", .singer = std::move(singer)}};
+  catalogue::CatalogueInput& input = made.input;
   std::ofstream index(folder / archive::kIndexFileName, std::ios::binary | std::ios::app);
   const auto tone = demo::ToneAudio();
   for (const FixtureRecording& recording : recordings) {
@@ -36,10 +37,11 @@ catalogue::CatalogueInput MakeArchiveFolder(const std::filesystem::path& folder,
       audio.write(reinterpret_cast<const char*>(tone.data()),
                   static_cast<std::streamsize>(tone.size()));
     }
-    input.entries.push_back(std::move(entry));
+    made.entries.push_back(std::move(entry));
     if (recording.status != archive::EntryStatus::kGone) input.listing.push_back(recording.shareId);
   }
-  return input;
+  input.entries = made.entries;  // a move keeps the entries where they are
+  return made;
 }
 
 std::vector<FixtureRecording> VariedRecordings() {

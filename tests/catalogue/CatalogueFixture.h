@@ -31,11 +31,17 @@ inline const std::vector<std::string> kHostileTitles = {
     "<!-- 注释 --><script>document.title='x'</script>",
 };
 
+// A test archive folder's catalogue input and the index entries it reads.
+struct FixtureFolder {
+  std::vector<archive::IndexEntry> entries{};
+  catalogue::CatalogueInput input{};  // its entries are those above
+};
+
 // Writes each recording's index line (with the extras seconds, track and firstSaved) and, where it
 // has a file, the demo service's tone audio under that name; gives the catalogue input.
-catalogue::CatalogueInput MakeArchiveFolder(const std::filesystem::path& folder,
-                                            const std::vector<FixtureRecording>& recordings,
-                                            std::string singer);
+FixtureFolder MakeArchiveFolder(const std::filesystem::path& folder,
+                                const std::vector<FixtureRecording>& recordings,
+                                std::string singer);
 
 // A varied folder: plain, Chinese and hostile titles, a name beginning with "#", a failure, a
 // recording gone from the service.

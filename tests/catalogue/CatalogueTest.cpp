@@ -55,8 +55,9 @@ nlohmann::json EmbeddedData(const std::string& page) {
 
 TEST(CataloguePage, KeepsHostileTitlesAsDataAndEncodesFileAddresses) {
   TemporaryFolder folder;
-  const CatalogueInput input =
+  const test::FixtureFolder made =
       test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "</script><b>歌手</b>");
+  const CatalogueInput& input = made.input;
   const CatalogueResult result = WriteCatalogue(input);
   ASSERT_TRUE(result.Succeeded());
   const std::string page = ReadFile(folder.Path() / "index.html");
@@ -150,8 +151,9 @@ TEST(CataloguePage, WritesItsDataAsCompactJsonWithTheLibrarysEscapes) {
 
 TEST(CataloguePlaylists, ReadBackToTheFilesInTheFolderGoneLast) {
   TemporaryFolder folder;
-  CatalogueInput input =
+  test::FixtureFolder made =
       test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "晚/风 歌手");
+  CatalogueInput& input = made.input;
   input.savedByRun = {"h1", "s2"};
   const CatalogueResult result = WriteCatalogue(input);
   ASSERT_TRUE(result.Succeeded());
@@ -181,7 +183,8 @@ TEST(CataloguePlaylists, ReadBackToTheFilesInTheFolderGoneLast) {
 
 TEST(CataloguePlaylists, TheLatestIsRewrittenOnlyByARunThatSaved) {
   TemporaryFolder folder;
-  CatalogueInput input = test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "");
+  test::FixtureFolder made = test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "");
+  CatalogueInput& input = made.input;
   input.savedByRun = {"s1"};
   ASSERT_TRUE(WriteCatalogue(input).Succeeded());
   input.savedByRun.clear();
@@ -207,8 +210,9 @@ TEST(CataloguePlaylists, NamesTheSingersPlaylistAsFilesAreNamed) {
 
 TEST(CatalogueWriter, LeavesFilesItDidNotMakeAndReplacesItsOwn) {
   TemporaryFolder folder;
-  const CatalogueInput input =
+  const test::FixtureFolder made =
       test::MakeArchiveFolder(folder.Path(), test::VariedRecordings(), "歌手");
+  const CatalogueInput& input = made.input;
   const std::string foreignPage = "<!DOCTYPE html><title>我的相册</title>\n";
   const std::string foreignList = "#EXTM3U\nmine.mp3\n";
   std::ofstream(folder.Path() / "index.html", std::ios::binary) << foreignPage;

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   }
   using namespace singrove;
   const std::vector<test::FixtureRecording> recordings = test::VariedRecordings();
-  catalogue::CatalogueInput input = test::MakeArchiveFolder(argv[1], recordings, "晚风歌手");
+  test::FixtureFolder made = test::MakeArchiveFolder(argv[1], recordings, "晚风歌手");
+  catalogue::CatalogueInput& input = made.input;
   std::vector<catalogue::RecordingCounts> first;
   std::vector<catalogue::RecordingCounts> latest;
   for (const test::FixtureRecording& recording : recordings) {
