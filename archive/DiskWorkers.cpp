@@ -21,6 +21,22 @@ void TakeRetagged(const RetaggedFile& retagged, DiskWorkers::Done& done) {
   }
 }
 
+// Takes what became of a downloaded file into the work's line and reason.
+void TakeFinished(const FinishedFile& finished, DiskWorkers::Done& done) {
+  done.finished = finished.ok;
+  done.fileReason = finished.reason;
+  done.entry.reason = finished.reason;
+  done.entry.at = UtcNow();
+  if (finished.ok) {
+    done.entry.status = EntryStatus::kSaved;
+    done.entry.bytes = finished.bytes;
+    done.entry.sha256 = finished.sha256;
+    done.entry.validator.clear();
+    done.entry.playingSeconds = finished.playingSeconds;
+    if (done.entry.firstSaved.empty()) done.entry.firstSaved = done.entry.at;
+  }
+}
+
 }  // namespace
 
 DiskWorkers::DiskWorkers(IndexWriter* writer, int threads, std::function<void()> wake)
@@ -72,9 +88,16 @@ void DiskWorkers::Enqueue(FileWork work) {
   std::unique_lock lock(mutex_);
   ++asked_;
   work.order = issued_++;
+  work.asked = std::chrono::steady_clock::now();
   if (threads_.empty()) {
     lock.unlock();
-    work.present ? CompleteOne(std::move(work)) : FinishOne(std::move(work));
+    if (work.present) {
+      CompleteOne(std::move(work));
+    } else {
+      std::vector<FileWork> group;
+      group.push_back(std::move(work));
+      FinishGroup(std::move(group));
+    }
     lock.lock();
     WriteGroup(lock);
     return;
@@ -111,15 +134,12 @@ void DiskWorkers::WaitForDone(std::chrono::milliseconds maxWait) {
 void DiskWorkers::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    workArrived_.wait(
-        lock, [this] { return ending_ || !files_.empty() || (!lines_.empty() && !writing_); });
     if (!lines_.empty() && !writing_) {
       WriteGroup(lock);
-    } else if (!files_.empty()) {
-      FileWork work = std::move(files_.front());
-      files_.pop_front();
+    } else if (FilesDue()) {
+      std::vector<FileWork> group = TakeFiles();
       lock.unlock();
-      work.present ? CompleteOne(std::move(work)) : FinishOne(std::move(work));
+      group.front().present ? CompleteOne(std::move(group.front())) : FinishGroup(std::move(group));
       lock.lock();
     } else if (!flushes_.empty()) {
       const std::shared_ptr<PartFile> part = flushes_.front().lock();
@@ -127,31 +147,43 @@ void DiskWorkers::Work() {
       lock.unlock();
       if (part) part->FlushSoFar();
       lock.lock();
-    } else if (ending_) {
+    } else if (ending_ && files_.empty()) {
       return;  // a thread still busy writes what it adds itself
+    } else if (!files_.empty()) {
+      workArrived_.wait_until(lock, files_.front().asked + kFlushWindow);
+    } else {
+      workArrived_.wait(lock);
     }
   }
 }
 
-void DiskWorkers::FinishOne(FileWork work) {
-  const FinishedFile finished = FinishFile(work.file);
-  work.file.part.reset();
-  Done& done = work.done;
-  done.finished = finished.ok;
-  done.fileReason = finished.reason;
-  done.entry.reason = finished.reason;
-  done.entry.at = UtcNow();
-  if (finished.ok) {
-    done.entry.status = EntryStatus::kSaved;
-    done.entry.bytes = finished.bytes;
-    done.entry.sha256 = finished.sha256;
-    done.entry.validator.clear();
-    done.entry.playingSeconds = finished.playingSeconds;
-    if (done.entry.firstSaved.empty()) done.entry.firstSaved = done.entry.at;
-  }
+bool DiskWorkers::FilesDue() const {
+  if (files_.empty()) return false;
+  const FileWork& first = files_.front();
+  return first.present || ending_ || files_.size() >= kFilesAFlush ||
+         std::chrono::steady_clock::now() >= first.asked + kFlushWindow;
+}
+
+void DiskWorkers::FinishGroup(std::vector<FileWork> group) {
+  std::vector<FileToFinish> files;
+  files.reserve(group.size());
+  for (FileWork& work : group) files.push_back(std::move(work.file));
+  std::vector<FinishedFile> finished = FinishFiles(files);
+  files.clear();  // closes what is still open
+  for (std::size_t k = 0; k < group.size(); ++k) TakeFinished(finished[k], group[k].done);
   const std::lock_guard lock(mutex_);
-  Ready(work.order, std::move(done));
+  for (FileWork& work : group) Ready(work.order, std::move(work.done));
   workArrived_.notify_one();
+}
+
+std::vector<DiskWorkers::FileWork> DiskWorkers::TakeFiles() {
+  std::vector<FileWork> group;
+  do {
+    group.push_back(std::move(files_.front()));
+    files_.pop_front();
+  } while (!group.front().present && !files_.empty() && !files_.front().present &&
+           group.size() < kFilesAFlush);
+  return group;
 }
 
 void DiskWorkers::CompleteOne(FileWork work) {

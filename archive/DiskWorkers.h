@@ -19,8 +19,8 @@
 namespace singrove::archive {
 
 // The disk work of an archive run, done on threads of its own beside the transfers: downloads
-// that came whole are finished (FinishFile) several at once, and index lines are written in
-// groups, one flush for every line ready. Lines are written, and what is done comes back through
+// that came whole are finished in groups (FinishFiles), several groups at once, and index lines
+// are written in groups, one flush for every line ready. Lines are written, and what is done comes back through
 // Take, in the order the work was asked for (so a run of one download at a time ends its
 // recordings in the order it fetched them), each index line only once it is on the disk. Without
 // threads (the system gives none) the work is done at once, on the caller's thread.
@@ -70,17 +70,30 @@ class DiskWorkers {
     Done done;
     FileToFinish file;
     std::uint64_t order = 0;
+    std::chrono::steady_clock::time_point asked{};
     bool present = false;  // file.target is in place: its line is completed (CompleteOne)
   };
 
   void Work();
   void Enqueue(FileWork work);
-  void FinishOne(FileWork work);
+  // Finishes the files together (FinishFiles).
+  void FinishGroup(std::vector<FileWork> group);
+  // Under the lock: true when the first file's work is to be done now: a file saved before, or
+  // downloads to finish once kFilesAFlush are waiting or the first has waited kFlushWindow.
+  bool FilesDue() const;
+  // Under the lock: the next work, a file saved before alone or up to kFilesAFlush to finish.
+  std::vector<FileWork> TakeFiles();
   void CompleteOne(FileWork work);
   void WriteGroup(std::unique_lock<std::mutex>& lock);
   // Under the lock: done is ready as the order-th work asked for; lines follow once all before it
   // are.
   void Ready(std::uint64_t order, Done done);
+
+  // Downloads that come whole within a short while are finished together: flushed as one group,
+  // they cost the file system's journal a few commits instead of one each, and every commit holds
+  // up the transfers' own file creations and writes for a moment.
+  static constexpr std::size_t kFilesAFlush = 32;
+  static constexpr std::chrono::milliseconds kFlushWindow{20};
 
   IndexWriter* writer_;
   std::function<void()> wake_;

@@ -36,29 +36,41 @@ FinishedFile CannotWrite(const std::filesystem::path& path) {
   return Failure("the file '" + Utf8OfPath(path.filename()) + "' cannot be written whole");
 }
 
-// Tags the held bytes of the partial file, which is then flushed once and renamed.
-FinishedFile FinishInMemory(const FileToFinish& file, PartFile& part, std::string bytes) {
-  FinishedFile finished;
+// A download on its way to its final name. Its bytes are final; an open part file is still to be
+// flushed (and closed) before the rename, so that several can be flushed together.
+struct Finishing {
+  std::optional<FinishedFile> failure{};  // it ends here
+  std::shared_ptr<PartFile> unflushed{};
+  FinishedFile finished{};  // the digest unless unflushed; the reason; the size and playing time
+  bool measured = false;    // when known without reading the file again
+  bool tagged = false;      // its bytes are no longer those that came
+};
+
+Finishing Failed(FinishedFile failure) {
+  return {.failure = std::move(failure)};
+}
+
+// Tags the held bytes of the partial file, which then holds them, to be flushed and renamed.
+Finishing TagInMemory(const FileToFinish& file, const std::shared_ptr<PartFile>& part,
+                      std::string bytes) {
   const TaggedBytes tagged = TagMp4Bytes(bytes, TagSetOf(file.recording, AlbumOf(file.recording)));
   const bool written = tagged.outcome == TagOutcome::kNotMp4 ||
-                       (tagged.outcome == TagOutcome::kTagged && part.Replace(bytes));
-  finished.sha256 = part.Close(written);
+                       (tagged.outcome == TagOutcome::kTagged && part->Replace(bytes));
   if (!written) {
     // The partial file holds neither what came nor the tagged file: it is fetched again next time.
+    part->Close(false);
     std::error_code ignored;
     std::filesystem::remove(SystemPath(file.partial), ignored);
-    return tagged.outcome == TagOutcome::kFailed ? Failure("the tags could not be written")
-                                                 : CannotWrite(file.partial);
+    return Failed(tagged.outcome == TagOutcome::kFailed ? Failure("the tags could not be written")
+                                                        : CannotWrite(file.partial));
   }
-  if (finished.sha256.empty()) return CannotWrite(file.partial);
-  if (!MoveIntoPlace(file.partial, file.target)) {
-    return Failure("the file '" + Utf8OfPath(file.target.filename()) + "' cannot be put in place");
-  }
-  if (tagged.outcome == TagOutcome::kNotMp4) finished.reason = kUntagged;
-  finished.ok = true;
-  finished.bytes = bytes.size();
-  finished.playingSeconds = tagged.playingSeconds.value_or(-1);
-  return finished;
+  return {.unflushed = part,
+          .finished = {.reason = tagged.outcome == TagOutcome::kNotMp4 ? std::string(kUntagged)
+                                                                       : std::string(),
+                       .bytes = bytes.size(),
+                       .playingSeconds = tagged.playingSeconds.value_or(-1)},
+          .measured = true,
+          .tagged = tagged.outcome == TagOutcome::kTagged};
 }
 
 // The partial file to finish in memory: the open one, or one closed before (it waited for its
@@ -70,12 +82,86 @@ std::shared_ptr<PartFile> SmallPartial(const FileToFinish& file, std::uint64_t u
   return PartFile::Open(file.partial);
 }
 
-// Finishes the download in memory; nothing when it is too large for that.
-std::optional<FinishedFile> FinishSmall(const FileToFinish& file, std::uint64_t upTo) {
+// Tags the download in memory; nothing when it is too large for that.
+std::optional<Finishing> TagSmall(const FileToFinish& file, std::uint64_t upTo) {
   const std::shared_ptr<PartFile> part = SmallPartial(file, upTo);
   std::optional<std::string> bytes = part ? part->ReadHeld(upTo) : std::nullopt;
   if (!bytes) return std::nullopt;
-  return FinishInMemory(file, *part, std::move(*bytes));
+  return TagInMemory(file, part, std::move(*bytes));
+}
+
+// Tags a download through its path (TagLib opens it), then flushes it.
+Finishing TagThroughPath(const FileToFinish& file, std::string sha256) {
+  Finishing finishing{.finished = {.sha256 = std::move(sha256)}};
+  switch (TagRecording(file.partial, file.recording)) {
+    case TagOutcome::kTagged:
+      finishing.tagged = true;
+      finishing.finished.sha256 = FileSha256(file.partial).value_or("");
+      if (finishing.finished.sha256.empty()) {
+        return Failed(Failure("the tagged file cannot be read back"));
+      }
+      break;
+    case TagOutcome::kNotMp4:
+      finishing.finished.reason = kUntagged;
+      break;
+    case TagOutcome::kFailed: {
+      // What TagLib left of the file is not what came: it is fetched again next time.
+      std::error_code ignored;
+      std::filesystem::remove(SystemPath(file.partial), ignored);
+      return Failed(Failure("the tags could not be written"));
+    }
+  }
+  if (!FlushFileToDisk(file.partial)) return Failed(CannotWrite(file.partial));
+  return finishing;
+}
+
+// Everything but the flush of an open part file and the rename.
+Finishing Prepare(const FileToFinish& file, std::uint64_t inMemoryUpTo) {
+  if (file.tags) {
+    if (std::optional<Finishing> small = TagSmall(file, inMemoryUpTo)) return *std::move(small);
+    // A file about to take tags is flushed once, after them.
+    std::string sha256 = file.part ? file.part->Close(false) : file.sha256;
+    if (sha256.empty()) return Failed(CannotWrite(file.partial));
+    return TagThroughPath(file, std::move(sha256));
+  }
+  if (file.part) return {.unflushed = file.part};
+  if (file.sha256.empty() || !FlushFileToDisk(file.partial)) {
+    return Failed(CannotWrite(file.partial));
+  }
+  return {.finished = {.sha256 = file.sha256}};
+}
+
+// Flushes and closes the part file still open; false (and a failure) when it cannot be.
+bool Flush(Finishing& finishing, const FileToFinish& file) {
+  if (finishing.failure || !finishing.unflushed) return !finishing.failure;
+  finishing.finished.sha256 = finishing.unflushed->Close();
+  finishing.unflushed.reset();
+  if (finishing.finished.sha256.empty()) finishing.failure = CannotWrite(file.partial);
+  return !finishing.failure;
+}
+
+FinishedFile PutInPlace(Finishing& finishing, const FileToFinish& file) {
+  if (finishing.failure) return *std::move(finishing.failure);
+  const bool moved = MoveIntoPlace(file.partial, file.target);
+  FinishedFile finished = std::move(finishing.finished);
+  if (moved && !finishing.measured) {
+    const std::optional<std::uint64_t> size = RegularFileSize(file.target);
+    if (size) {
+      finished.bytes = *size;
+      finished.playingSeconds = Mp4Seconds(file.target).value_or(-1);
+    }
+    finishing.measured = size.has_value();
+  }
+  if (!moved && finishing.tagged) {
+    // A partial file holds what came, to be resumed; a tagged one is fetched again next time.
+    std::error_code ignored;
+    std::filesystem::remove(SystemPath(file.partial), ignored);
+  }
+  if (!moved || !finishing.measured) {
+    return Failure("the file '" + Utf8OfPath(file.target.filename()) + "' cannot be put in place");
+  }
+  finished.ok = true;
+  return finished;
 }
 
 }  // namespace
@@ -84,49 +170,27 @@ TagOutcome TagRecording(const std::filesystem::path& path, const RecordingTags& 
   return WriteMp4Tags(path, TagSetOf(tags, AlbumOf(tags)));
 }
 
-FinishedFile FinishFile(const FileToFinish& file, std::uint64_t inMemoryUpTo) {
-  if (file.tags) {
-    if (std::optional<FinishedFile> small = FinishSmall(file, inMemoryUpTo)) {
-      return *std::move(small);
-    }
+std::vector<FinishedFile> FinishFiles(std::span<const FileToFinish> files,
+                                      std::uint64_t inMemoryUpTo) {
+  std::vector<Finishing> finishing;
+  finishing.reserve(files.size());
+  for (const FileToFinish& file : files) finishing.push_back(Prepare(file, inMemoryUpTo));
+  // Each flush then finds the other files' bytes already on their way to the disk.
+  for (const Finishing& each : finishing) {
+    if (each.unflushed) each.unflushed->StartWriteBack();
   }
-  FinishedFile finished;
-  // A file about to take tags is flushed once, after them.
-  finished.sha256 = file.part ? file.part->Close(!file.tags) : file.sha256;
-  if (finished.sha256.empty() || (!file.part && !file.tags && !FlushFileToDisk(file.partial))) {
-    return Failure("the file '" + Utf8OfPath(file.partial.filename()) +
-                   "' cannot be written whole");
+  for (std::size_t k = 0; k < files.size(); ++k) Flush(finishing[k], files[k]);
+  // The renames come after all the flushes, so that none of them waits for a rename before it.
+  std::vector<FinishedFile> finished;
+  finished.reserve(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    finished.push_back(PutInPlace(finishing[k], files[k]));
   }
-  if (file.tags) {
-    switch (TagRecording(file.partial, file.recording)) {
-      case TagOutcome::kTagged:
-        finished.sha256 = FileSha256(file.partial).value_or("");
-        if (finished.sha256.empty()) return Failure("the tagged file cannot be read back");
-        break;
-      case TagOutcome::kNotMp4:
-        finished.reason = kUntagged;
-        break;
-      case TagOutcome::kFailed: {
-        // What TagLib left of the file is not what came: it is fetched again next time.
-        std::error_code ignored;
-        std::filesystem::remove(SystemPath(file.partial), ignored);
-        return Failure("the tags could not be written");
-      }
-    }
-    if (!FlushFileToDisk(file.partial)) {
-      return Failure("the file '" + Utf8OfPath(file.partial.filename()) +
-                     "' cannot be written whole");
-    }
-  }
-  const bool moved = MoveIntoPlace(file.partial, file.target);
-  const std::optional<std::uint64_t> size = RegularFileSize(file.target);
-  if (!moved || !size) {
-    return Failure("the file '" + Utf8OfPath(file.target.filename()) + "' cannot be put in place");
-  }
-  finished.ok = true;
-  finished.bytes = *size;
-  finished.playingSeconds = Mp4Seconds(file.target).value_or(-1);
   return finished;
+}
+
+FinishedFile FinishFile(const FileToFinish& file, std::uint64_t inMemoryUpTo) {
+  return std::move(FinishFiles({&file, 1}, inMemoryUpTo).front());
 }
 
 RetaggedFile RetagFile(const std::filesystem::path& path, const RecordingTags& tags) {

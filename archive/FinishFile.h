@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "archive/PartFile.h"
 #include "platform/tags/Mp4Tags.h"
@@ -51,6 +53,11 @@ constexpr std::uint64_t kTagInMemoryUpTo = std::uint64_t{1} << 20;
 // for the next attempt, except one that the tag library may have changed. A download to tag of up
 // to inMemoryUpTo bytes is read once, tagged and digested in memory and written back.
 FinishedFile FinishFile(const FileToFinish& file, std::uint64_t inMemoryUpTo = kTagInMemoryUpTo);
+// Finishes several downloads as FinishFile does each, what became of each in their order: all are
+// tagged first, then their bytes are sent to the disk together and each is flushed, then all are
+// renamed. The disk takes a group in far fewer trips than one file after another.
+std::vector<FinishedFile> FinishFiles(std::span<const FileToFinish> files,
+                                      std::uint64_t inMemoryUpTo = kTagInMemoryUpTo);
 
 // What became of a file saved before and asked to take its tags again.
 struct RetaggedFile {

@@ -27,7 +27,8 @@ bool PartFile::Begin(std::uint64_t offset) {
   if (offset == 0) {
     digest_ = std::make_unique<Sha256>();
     held_ = 0;
-    failed_ = !file_.Truncate();
+    // A file just made is empty already: emptying it again would cost the disk's journal a trip.
+    failed_ = file_.Size() != std::uint64_t{0} && !file_.Truncate();
     return !failed_;
   }
   // A resumed body continues exactly where the file ends.
@@ -94,6 +95,11 @@ bool PartFile::Replace(std::string_view bytes) {
 void PartFile::FlushSoFar() {
   const std::lock_guard lock(closing_);
   if (file_.IsOpen()) file_.FlushToDisk();
+}
+
+void PartFile::StartWriteBack() {
+  const std::lock_guard lock(closing_);
+  file_.StartWriteBack();
 }
 
 std::string PartFile::Close(bool flushToDisk) {

@@ -50,6 +50,8 @@ class PartFile final : public net::BodySink {
   // Flushes what was written so far to the disk; any thread, while the writes go on. Nothing once
   // closed.
   void FlushSoFar();
+  // Starts writing the file's bytes to the disk without waiting (DurableFile::StartWriteBack).
+  void StartWriteBack();
 
   static constexpr std::uint64_t kFlushEvery = std::uint64_t{32} << 20;
 

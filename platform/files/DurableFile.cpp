@@ -71,6 +71,10 @@ bool DurableFile::FlushToDisk() {
   return IsOpen() && ::fdatasync(Descriptor(handle_)) == 0;
 }
 
+void DurableFile::StartWriteBack() {
+  if (IsOpen()) ::sync_file_range(Descriptor(handle_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool DurableFile::Close() {
   if (!IsOpen()) return true;
   return ::close(Descriptor(std::exchange(handle_, kNoHandle))) == 0;

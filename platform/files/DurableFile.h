@@ -37,6 +37,10 @@ class DurableFile {
   bool Truncate();
   // Flushes what was written (the bytes and the size) to the disk.
   bool FlushToDisk();
+  // Asks the system to start writing what was written to the disk, without waiting: several files
+  // started together are then flushed in fewer trips to the disk. Only a hint (Windows has none);
+  // FlushToDisk alone makes the bytes durable.
+  void StartWriteBack();
   // Closes the file; false when the system reports a failure (then written bytes may be lost).
   bool Close();
 

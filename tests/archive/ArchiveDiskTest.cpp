@@ -9,6 +9,7 @@
 #include "archive/ArchiveIndex.h"
 #include "archive/ArchiveRun.h"
 #include "archive/DiskWorkers.h"
+#include "archive/PartFile.h"
 #include "platform/digest/Sha256.h"
 #include "tests/archive/ArchiveFixture.h"
 
@@ -117,6 +118,54 @@ TEST(ArchiveDisk, LinesThatCannotBeWrittenComeBackUnwritten) {
   while (disk.Pending()) {
     disk.WaitForDone(std::chrono::milliseconds(50));
     for (const auto& one : disk.Take()) EXPECT_FALSE(one.written);
+  }
+}
+
+// Downloads that come whole together are finished in groups: more of them than a group holds, with
+// lines and a failing file between, still come back one each, in the order asked, the files in
+// place and their lines on the disk; a file that cannot be put in place keeps its partial file.
+TEST(ArchiveDisk, FilesFinishedInGroupsComeBackInTheOrderAsked) {
+  for (const int threads : {0, 3}) {
+    test::TemporaryFolder folder;
+    archive::IndexWriter writer;
+    ASSERT_TRUE(writer.Open(folder.Path() / "index.jsonl"));
+    std::vector<archive::DiskWorkers::Done> done;
+    {
+      archive::DiskWorkers disk(&writer, threads, {});
+      for (int k = 0; k < 80; ++k) {
+        const std::string came = "audio " + std::to_string(k);
+        const fs::path partial = folder.Path() / ("f" + std::to_string(k) + ".part");
+        const auto part = archive::PartFile::Open(partial);
+        ASSERT_TRUE(part && part->Begin(0) &&
+                    part->Write(reinterpret_cast<const unsigned char*>(came.data()), came.size()));
+        // One in forty goes where no folder is.
+        const fs::path target =
+            folder.Path() / (k % 40 == 7 ? "missing/" : "") / ("f" + std::to_string(k));
+        disk.Finish(static_cast<std::size_t>(k), 1,
+                    {.part = part, .partial = partial, .target = target}, Entry(k));
+        if (k % 10 == 0) disk.Record(1000 + static_cast<std::size_t>(k), 2, Entry(1000 + k));
+      }
+      while (disk.Pending()) {
+        disk.WaitForDone(std::chrono::milliseconds(50));
+        for (auto& one : disk.Take()) done.push_back(std::move(one));
+      }
+    }
+    ASSERT_EQ(done.size(), 88u) << "threads " << threads;
+    std::size_t next = 0;
+    for (const auto& one : done) {
+      EXPECT_TRUE(one.written);
+      if (one.purpose == 2) continue;
+      ASSERT_EQ(one.item, next++) << "threads " << threads;
+      const fs::path file = folder.Path() / ("f" + std::to_string(one.item));
+      const bool placed = one.item % 40 != 7;
+      EXPECT_EQ(one.finished, placed) << one.item;
+      EXPECT_EQ(one.entry.status, placed ? EntryStatus::kSaved : EntryStatus::kFailed);
+      EXPECT_EQ(fs::exists(folder.Path() / ("f" + std::to_string(one.item) + ".part")), !placed);
+      if (placed) {
+        EXPECT_EQ(one.entry.sha256, FileSha256(file).value_or("-")) << one.item;
+      }
+    }
+    EXPECT_EQ(archive::ReadIndex(folder.Path() / "index.jsonl").entries.size(), 88u);
   }
 }
 

@@ -134,6 +134,60 @@ TEST(FinishFile, FinishInMemoryAsThroughThePath) {
   }
 }
 
+// Files finished as one group end as each would alone: tagged in memory, kept as they came when
+// no tags are asked, left untagged when no MP4. Ones that cannot be put in place fail alone: a
+// partial file that still holds what came stays, to be resumed; a tagged one is removed (resuming
+// after its bytes would join two different files).
+TEST(FinishFile, AGroupEndsAsEachFileWouldAlone) {
+  test::TemporaryFolder folder;
+  const archive::RecordingTags recording{.title = "晚风", .singer = "小林", .track = 1};
+  struct Case {
+    std::string name;
+    std::string came;
+    bool tags;
+    bool placed;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"tagged.m4a", ToneBytes(), true, true, ""},
+      {"as-came.m4a", ToneBytes(), false, true, ""},
+      {"no-mp4.m4a", "not audio at all", true, true, "untagged"},
+      {"missing/tagged.m4a", ToneBytes(), true, false, ""},
+      {"missing/as-came.m4a", ToneBytes(), false, false, ""},
+  };
+  std::vector<archive::FileToFinish> files;
+  for (const Case& each : cases) {
+    const auto partial = folder.Path() / (std::to_string(files.size()) + ".part");
+    const auto part = archive::PartFile::Open(partial);
+    ASSERT_TRUE(
+        part && part->Begin(0) &&
+        part->Write(reinterpret_cast<const unsigned char*>(each.came.data()), each.came.size()));
+    files.push_back({.part = part,
+                     .partial = partial,
+                     .target = folder.Path() / each.name,
+                     .tags = each.tags,
+                     .recording = recording});
+  }
+  const std::vector<archive::FinishedFile> finished = archive::FinishFiles(files);
+  ASSERT_EQ(finished.size(), cases.size());
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& each = cases[k];
+    EXPECT_EQ(finished[k].ok, each.placed) << each.name;
+    const bool keepsPartial = !each.placed && !each.tags;
+    EXPECT_EQ(std::filesystem::exists(files[k].partial), keepsPartial) << each.name;
+    if (keepsPartial) {
+      EXPECT_EQ(test::ReadFile(files[k].partial), each.came);
+    }
+    if (!each.placed) continue;
+    EXPECT_EQ(finished[k].reason, each.reason) << each.name;
+    const std::string saved = test::ReadFile(files[k].target);
+    EXPECT_EQ(saved == each.came, !(each.tags && each.came == ToneBytes())) << each.name;
+    EXPECT_EQ(finished[k].sha256, FileSha256(files[k].target).value_or("-")) << each.name;
+    EXPECT_EQ(finished[k].bytes, saved.size()) << each.name;
+  }
+  EXPECT_GT(finished[0].playingSeconds, 0);  // the tone's playing time, read by TagLib
+}
+
 TEST(Sha256, DigestsPiecesAndFilesAlike) {
   test::TemporaryFolder folder;
   WriteBytes(folder.Path() / "abc", "abc");

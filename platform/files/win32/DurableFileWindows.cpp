@@ -87,6 +87,8 @@ bool DurableFile::FlushToDisk() {
   return IsOpen() && FlushFileBuffers(SystemHandle(handle_));
 }
 
+void DurableFile::StartWriteBack() {}
+
 bool DurableFile::Close() {
   if (!IsOpen()) return true;
   return CloseHandle(SystemHandle(std::exchange(handle_, kNoHandle))) != FALSE;
