@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <system_error>
 
 #include "platform/files/DurableFile.h"
 #include "platform/files/LongPaths.h"
@@ -157,6 +158,17 @@ std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& counts
     for (const RecordingCounts& one : *counts) Note(spans, one);
   }
   return spans;
+}
+
+std::future<std::map<std::string, CountsSpan>> ReadCountsAside(
+    const std::filesystem::path& countsFile) {
+  try {
+    return std::async(std::launch::async, ReadCounts, countsFile);
+  } catch (const std::system_error&) {
+    std::promise<std::map<std::string, CountsSpan>> read;
+    read.set_value(ReadCounts(countsFile));
+    return read.get_future();
+  }
 }
 
 CountsAppend AppendCounts(const std::filesystem::path& folder,

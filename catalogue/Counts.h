@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct CountsSpan {
 // The counts file's contents by share id. Lines that are no such object (a torn last line) are
 // skipped.
 std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile);
+// ReadCounts on a thread of its own, so that a run holding the folder's lock has them read while
+// it lists (read at once on this thread when no thread can be started).
+std::future<std::map<std::string, CountsSpan>> ReadCountsAside(
+    const std::filesystem::path& countsFile);
 
 enum class CountsAppend { kAppended, kNothingChanged, kFailed };
 

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "archive/ArchiveRun.h"
+#include "catalogue/Counts.h"
 #include "catalogue/RunEnd.h"
 #include "cli/Arguments.h"
 #include "cli/LiveDisplay.h"
@@ -291,10 +294,12 @@ std::string HolderText(const LockHolder& holder) {
   return text;
 }
 
-// Leaves the folder's page, playlists and counts after the run, while its lock is held; a file
-// that could not be written makes a complete run a failed one.
+// Leaves the folder's page, playlists and counts (as read while the run listed) after the run,
+// while its lock is held; a file that could not be written makes a complete run a failed one.
 void LeaveCatalogue(const archive::ArchiveRun& run, const std::string& uid,
-                    const std::filesystem::path& folder, ArchiveReport& report, std::ostream& err) {
+                    const std::filesystem::path& folder,
+                    std::map<std::string, catalogue::CountsSpan> counts, ArchiveReport& report,
+                    std::ostream& err) {
   const archive::ListingStatus& listing = run.Listing();
   const catalogue::RunCatalogue left =
       catalogue::LeaveCatalogue({.folder = folder,
@@ -302,7 +307,8 @@ void LeaveCatalogue(const archive::ArchiveRun& run, const std::string& uid,
                                  .profileTitle = listing.profileTitle,
                                  .items = report.items,
                                  .listingWhole = listing.finished && listing.problems.empty(),
-                                 .entries = run.IndexEntries()});
+                                 .entries = run.IndexEntries(),
+                                 .counts = &counts});
   const std::string dir = ValidUtf8(Utf8OfPath(folder));
   for (const std::string& name : left.files.foreign) {
     err << "singrove: " << dir << "/" << ValidUtf8(name)
@@ -354,6 +360,8 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
       return report;
     }
   }
+  std::future<std::map<std::string, catalogue::CountsSpan>> counts =
+      catalogue::ReadCountsAside(folder / catalogue::kCountsFileName);
   CommandLineObserver observer(printing);
   archive::ArchiveRun run(std::move(options), &observer);
   observer.Attach(&run);
@@ -369,7 +377,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   report.profileTitle = run.Listing().profileTitle;
   report.totals = run.Totals();
   report.items.assign(run.Items().begin(), run.Items().end());
-  LeaveCatalogue(run, uid, folder, report, err);
+  LeaveCatalogue(run, uid, folder, counts.get(), report, err);
   if (report.end == ArchiveReport::End::kSuspicious) {
     err << "singrove: the listing of user " << uid << " looks wrong (" << report.totals.listed
         << " listed, " << run.Listing().worksCount << " works announced, far fewer than " << dir
