@@ -40,9 +40,9 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
     }
   }
   const std::string now = archive::UtcNow();
-  std::map<std::string, CountsSpan> countsRead;
+  CountsBySong countsRead;
   if (!end.counts) countsRead = ReadCounts(end.folder / kCountsFileName);
-  std::map<std::string, CountsSpan>& known = end.counts ? *end.counts : countsRead;
+  CountsBySong& known = end.counts ? *end.counts : countsRead;
   CountsAppend appended = CountsAppend::kNothingChanged;
   if (end.listingWhole) {
     appended = AppendCounts(end.folder, counts, now, known);

@@ -24,7 +24,7 @@ struct RunEnd {
   const std::vector<archive::IndexEntry>* entries = nullptr;
   // The folder's counts as ReadCounts gave them while the run held the lock (ReadCountsAside),
   // taken by LeaveCatalogue; null: read from the folder.
-  std::map<std::string, CountsSpan>* counts = nullptr;
+  CountsBySong* counts = nullptr;
 };
 
 // What LeaveCatalogue did.

@@ -297,9 +297,8 @@ std::string HolderText(const LockHolder& holder) {
 // Leaves the folder's page, playlists and counts (as read while the run listed) after the run,
 // while its lock is held; a file that could not be written makes a complete run a failed one.
 void LeaveCatalogue(const archive::ArchiveRun& run, const std::string& uid,
-                    const std::filesystem::path& folder,
-                    std::map<std::string, catalogue::CountsSpan> counts, ArchiveReport& report,
-                    std::ostream& err) {
+                    const std::filesystem::path& folder, catalogue::CountsBySong counts,
+                    ArchiveReport& report, std::ostream& err) {
   const archive::ListingStatus& listing = run.Listing();
   const catalogue::RunCatalogue left =
       catalogue::LeaveCatalogue({.folder = folder,
@@ -360,7 +359,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
       return report;
     }
   }
-  std::future<std::map<std::string, catalogue::CountsSpan>> counts =
+  std::future<catalogue::CountsBySong> counts =
       catalogue::ReadCountsAside(folder / catalogue::kCountsFileName);
   CommandLineObserver observer(printing);
   archive::ArchiveRun run(std::move(options), &observer);
