@@ -68,26 +68,30 @@ bool ArchiveFolder::Read(bool wait) {
 void ArchiveFolder::ReadContents() {
   std::vector<IndexEntry> entries = ReadIndex(folder_ / kIndexFileName).entries;
   std::vector<std::string> files;
+  filePlaces_.reserve(entries.size());
   for (const IndexEntry& entry : entries) {
-    if (entry.status != EntryStatus::kFailed && entry.bytes > 0) files.push_back(entry.file);
+    if (entry.status != EntryStatus::kFailed && entry.bytes > 0 &&
+        filePlaces_.emplace(entry.file, files.size()).second) {
+      files.push_back(entry.file);
+    }
     contents_.index.emplace(entry.shareId, entry);
   }
+  fileSizes_.resize(files.size());
   contents_.written = LatestEntries(std::move(entries));
   contentsReady_.store(true, std::memory_order_release);
   contentsReady_.notify_all();
-  // Looked at here while the list pages come, so that a listed recording needs no look of its
-  // own.
-  for (std::string& file : files) {
-    std::optional<std::uint64_t> size = RegularFileSize(PathOf(file));
-    sizes_.emplace(std::move(file), size);
+  // Looked at here while the list pages come, in the index's order (the listing's, mostly), so
+  // that a listed recording needs no look of its own.
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    fileSizes_[k] = RegularFileSize(PathOf(files[k]));
+    sizesLooked_.store(k + 1, std::memory_order_release);
   }
-  sizesReady_.store(true, std::memory_order_release);
 }
 
 std::optional<std::uint64_t> ArchiveFolder::SizeOf(const std::string& name) const {
-  if (sizesReady_.load(std::memory_order_acquire)) {
-    const auto found = sizes_.find(name);
-    if (found != sizes_.end()) return found->second;
+  const auto place = filePlaces_.find(name);
+  if (place != filePlaces_.end() && place->second < sizesLooked_.load(std::memory_order_acquire)) {
+    return fileSizes_[place->second];
   }
   return RegularFileSize(PathOf(name));
 }

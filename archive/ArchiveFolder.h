@@ -77,9 +77,6 @@ class ArchiveFolder {
     std::map<std::string, IndexEntry> index;  // by share id
     LatestEntries written;
   };
-  // The sizes of the files that the index names, by name; nothing for no regular file.
-  using Sizes = std::unordered_map<std::string, std::optional<std::uint64_t>>;
-
   // On the reading thread: the index, then the sizes of its files.
   void ReadContents();
   std::optional<std::uint64_t> SizeOf(const std::string& name) const;
@@ -95,10 +92,13 @@ class ArchiveFolder {
   LatestEntries written_;  // what the index file holds
   bool lineLost_ = false;  // a line may be in the file that written_ does not hold
   Contents contents_;      // filled by the reading thread, then taken by Read
-  Sizes sizes_;            // filled by the reading thread once the index is taken
+  // The sizes of the files that the index names (nothing for no regular file), looked at by the
+  // reading thread one after another once the index is read: those before sizesLooked_ are known.
+  std::unordered_map<std::string, std::size_t> filePlaces_;  // by name, in fileSizes_
+  std::vector<std::optional<std::uint64_t>> fileSizes_;
+  std::atomic<std::size_t> sizesLooked_{0};
   std::thread reader_;
   std::atomic<bool> contentsReady_{false};
-  std::atomic<bool> sizesReady_{false};
   bool read_ = false;
 };
 

@@ -15,6 +15,9 @@ using Clock = std::chrono::steady_clock;
 // Files finished at once: flushes made side by side share the file system's journal commits.
 constexpr int kDiskThreads = 8;
 
+// The most recordings made room for at once, whatever number of works the profile announces.
+constexpr std::size_t kMostAnnounced = 1 << 15;
+
 }  // namespace
 
 ArchiveRun::ArchiveRun(ArchiveOptions options, ArchiveObserver* observer)
@@ -235,6 +238,10 @@ void ArchiveRun::FinishListing(net::TransferResult result) {
   std::optional<ArchiveListing::ListPage> page = listing_.Take(std::move(result), &changed);
   if (!paused_ && !stop_) StartListingRequest();
   if (page) unreadPages_.push_back(std::move(*page));
+  if (changed && recordings_.empty()) {
+    recordings_.reserve(std::min(
+        static_cast<std::size_t>(std::max(listing_.Status().worksCount, 0)), kMostAnnounced));
+  }
   listingChanged_ = listingChanged_ || changed;
 }
 
