@@ -20,8 +20,10 @@
 #include "cli/Arguments.h"
 #include "cli/LiveDisplay.h"
 #include "cli/TerminalText.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/LongPaths.h"
+#include "platform/files/ReplacementFile.h"
 #include "platform/terminal/Interrupts.h"
 #include "service/Addresses.h"
 
@@ -345,7 +347,9 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   fs::create_directories(SystemPath(options.folder), ignored);
   FileLock lock;
   if (fs::is_directory(SystemPath(options.folder), ignored)) {
-    const LockResult taken = TakeFolderLock(lock, options.folder);
+    // The lock alone: the temporaries of killed writers are cleared below, while the run's index
+    // is read.
+    const LockResult taken = lock.Take(folder / kFolderLockName, LockWait::kNever);
     if (taken.status == LockResult::Status::kHeld) {
       report.end = ArchiveReport::End::kLocked;
       report.holder = taken.holder;
@@ -359,15 +363,17 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
       return report;
     }
   }
-  std::future<catalogue::CountsBySong> counts =
-      catalogue::ReadCountsAside(folder / catalogue::kCountsFileName);
   CommandLineObserver observer(printing);
   archive::ArchiveRun run(std::move(options), &observer);
   observer.Attach(&run);
-  if (!run.Start(&report.error)) {
+  const bool started = run.Start(&report.error);
+  if (lock.IsTaken()) RemoveStaleTemporaries(folder);
+  if (!started) {
     err << "singrove: " << ValidUtf8(report.error) << '\n';
     return report;
   }
+  std::future<catalogue::CountsBySong> counts =
+      catalogue::ReadCountsAside(folder / catalogue::kCountsFileName);
   while (run.Step(std::chrono::milliseconds(100))) {
     if (interrupts.Interrupted()) run.RequestStop();
     observer.ShowProgress();
