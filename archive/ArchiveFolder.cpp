@@ -59,14 +59,16 @@ bool ArchiveFolder::Read(bool wait) {
     if (!wait) return false;
     contentsReady_.wait(false, std::memory_order_acquire);
   }
-  index_ = std::move(contents_.index);
-  written_ = std::move(contents_.written);
+  index_ = std::move(indexRead_);
   read_ = true;
   return true;
 }
 
 void ArchiveFolder::ReadContents() {
   std::vector<IndexEntry> entries = ReadIndex(folder_ / kIndexFileName).entries;
+  for (const IndexEntry& entry : entries) indexRead_.emplace(entry.shareId, entry);
+  contentsReady_.store(true, std::memory_order_release);
+  contentsReady_.notify_all();
   std::vector<std::string> files;
   filePlaces_.reserve(entries.size());
   for (const IndexEntry& entry : entries) {
@@ -74,12 +76,11 @@ void ArchiveFolder::ReadContents() {
         filePlaces_.emplace(entry.file, files.size()).second) {
       files.push_back(entry.file);
     }
-    contents_.index.emplace(entry.shareId, entry);
   }
   fileSizes_.resize(files.size());
-  contents_.written = LatestEntries(std::move(entries));
-  contentsReady_.store(true, std::memory_order_release);
-  contentsReady_.notify_all();
+  written_ = LatestEntries(std::move(entries));
+  writtenReady_.store(true, std::memory_order_release);
+  writtenReady_.notify_all();
   // Looked at here while the list pages come, in the index's order (the listing's, mostly), so
   // that a listed recording needs no look of its own.
   for (std::size_t k = 0; k < files.size(); ++k) {
@@ -89,11 +90,21 @@ void ArchiveFolder::ReadContents() {
 }
 
 std::optional<std::uint64_t> ArchiveFolder::SizeOf(const std::string& name) const {
-  const auto place = filePlaces_.find(name);
-  if (place != filePlaces_.end() && place->second < sizesLooked_.load(std::memory_order_acquire)) {
-    return fileSizes_[place->second];
-  }
+  // The places are complete before the first size is handed on.
+  const std::size_t looked = sizesLooked_.load(std::memory_order_acquire);
+  const auto place = looked > 0 ? filePlaces_.find(name) : filePlaces_.end();
+  if (place != filePlaces_.end() && place->second < looked) return fileSizes_[place->second];
   return RegularFileSize(PathOf(name));
+}
+
+LatestEntries& ArchiveFolder::FileEntries() {
+  writtenReady_.wait(false, std::memory_order_acquire);
+  return written_;
+}
+
+const LatestEntries& ArchiveFolder::FileEntries() const {
+  writtenReady_.wait(false, std::memory_order_acquire);
+  return written_;
 }
 
 FolderNames& ArchiveFolder::Names() {
@@ -162,7 +173,7 @@ IndexEntry ArchiveFolder::Record(const ArchiveItem& item, EntryStatus status,
 
 void ArchiveFolder::Remember(const IndexEntry& entry, bool written) {
   if (written && read_) {
-    written_.Add(entry);
+    FileEntries().Add(entry);
   } else {
     lineLost_ = true;
   }
@@ -195,7 +206,7 @@ std::vector<IndexEntry> ArchiveFolder::Unlisted(
 }
 
 const std::vector<IndexEntry>* ArchiveFolder::Written() const {
-  return read_ && !lineLost_ ? &written_.Entries() : nullptr;
+  return read_ && !lineLost_ ? &FileEntries().Entries() : nullptr;
 }
 
 std::size_t ArchiveFolder::KeptCount() const {

@@ -73,12 +73,11 @@ class ArchiveFolder {
   std::filesystem::path PartialPathOf(const std::string& name) const;
 
  private:
-  struct Contents {
-    std::map<std::string, IndexEntry> index;  // by share id
-    LatestEntries written;
-  };
-  // On the reading thread: the index, then the sizes of its files.
+  // On the reading thread: the index, then what its file holds, then the sizes of its files.
   void ReadContents();
+  // What the index file holds (waits for the reading thread to have gathered it).
+  LatestEntries& FileEntries();
+  const LatestEntries& FileEntries() const;
   std::optional<std::uint64_t> SizeOf(const std::string& name) const;
   // The names that the index gives and that the folder holds (a partial download holds the name
   // it is the partial of), once.
@@ -89,9 +88,9 @@ class ArchiveFolder {
   std::map<std::string, IndexEntry> index_;  // by share id
   IndexWriter writer_;
   std::optional<FolderNames> names_;
-  LatestEntries written_;  // what the index file holds
-  bool lineLost_ = false;  // a line may be in the file that written_ does not hold
-  Contents contents_;      // filled by the reading thread, then taken by Read
+  bool lineLost_ = false;  // a line may be in the file that FileEntries() does not hold
+  std::map<std::string, IndexEntry> indexRead_;  // filled by the reading thread, taken by Read
+  LatestEntries written_;  // filled by the reading thread; the run's once writtenReady_
   // The sizes of the files that the index names (nothing for no regular file), looked at by the
   // reading thread one after another once the index is read: those before sizesLooked_ are known.
   std::unordered_map<std::string, std::size_t> filePlaces_;  // by name, in fileSizes_
@@ -99,6 +98,7 @@ class ArchiveFolder {
   std::atomic<std::size_t> sizesLooked_{0};
   std::thread reader_;
   std::atomic<bool> contentsReady_{false};
+  std::atomic<bool> writtenReady_{false};
   bool read_ = false;
 };
 
