@@ -101,11 +101,12 @@ void ArchiveWorker::Work(bool started) {
 
 void ArchiveWorker::LeaveCatalogue() {
   const archive::ListingStatus& listing = run_->Listing();
+  const std::vector<archive::ArchiveItem> items(run_->Items().begin(), run_->Items().end());
   const catalogue::RunCatalogue left =
       catalogue::LeaveCatalogue({.folder = folder_,
                                  .uid = uid_,
                                  .profileTitle = listing.profileTitle,
-                                 .items = {run_->Items().begin(), run_->Items().end()},
+                                 .items = items,
                                  .listingWhole = listing.finished && listing.problems.empty(),
                                  .entries = run_->IndexEntries()});
   std::string failed;

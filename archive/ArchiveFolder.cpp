@@ -46,43 +46,80 @@ bool ArchiveFolder::Open(std::string* error) {
     return false;
   }
   try {
-    reader_ = std::thread([this] {
-      contents_ = ReadContents(folder_);
-      contentsReady_ = true;
-    });
+    reader_ = std::thread([this] { ReadContents(); });
   } catch (const std::system_error&) {
-    contents_ = ReadContents(folder_);  // no thread: read at once
-    contentsReady_ = true;
+    ReadContents();  // no thread: read at once
   }
   return true;
 }
 
 bool ArchiveFolder::Read(bool wait) {
   if (read_) return true;
-  if (!contentsReady_ && !wait) return false;
-  if (reader_.joinable()) reader_.join();
-  index_ = std::move(contents_.index);
-  names_ = std::move(contents_.names);
-  written_ = std::move(contents_.written);
+  if (!contentsReady_.load(std::memory_order_acquire)) {
+    if (!wait) return false;
+    contentsReady_.wait(false, std::memory_order_acquire);
+  }
+  index_ = std::move(indexRead_);
   read_ = true;
   return true;
 }
 
-ArchiveFolder::Contents ArchiveFolder::ReadContents(const fs::path& folder) {
-  Contents contents;
-  std::vector<IndexEntry> entries = ReadIndex(folder / kIndexFileName).entries;
+void ArchiveFolder::ReadContents() {
+  std::vector<IndexEntry> entries = ReadIndex(folder_ / kIndexFileName).entries;
+  for (const IndexEntry& entry : entries) indexRead_.emplace(entry.shareId, entry);
+  contentsReady_.store(true, std::memory_order_release);
+  contentsReady_.notify_all();
+  std::vector<std::string> files;
+  filePlaces_.reserve(entries.size());
   for (const IndexEntry& entry : entries) {
-    if (!entry.file.empty()) contents.names.Take(entry.file);
-    contents.index.emplace(entry.shareId, entry);
+    if (entry.status != EntryStatus::kFailed && entry.bytes > 0 &&
+        filePlaces_.emplace(entry.file, files.size()).second) {
+      files.push_back(entry.file);
+    }
   }
-  contents.written = LatestEntries(std::move(entries));
+  fileSizes_.resize(files.size());
+  written_ = LatestEntries(std::move(entries));
+  writtenReady_.store(true, std::memory_order_release);
+  writtenReady_.notify_all();
+  // Looked at here while the list pages come, in the index's order (the listing's, mostly), so
+  // that a listed recording needs no look of its own.
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    fileSizes_[k] = RegularFileSize(PathOf(files[k]));
+    sizesLooked_.store(k + 1, std::memory_order_release);
+  }
+}
+
+std::optional<std::uint64_t> ArchiveFolder::SizeOf(const std::string& name) const {
+  // The places are complete before the first size is handed on.
+  const std::size_t looked = sizesLooked_.load(std::memory_order_acquire);
+  const auto place = looked > 0 ? filePlaces_.find(name) : filePlaces_.end();
+  if (place != filePlaces_.end() && place->second < looked) return fileSizes_[place->second];
+  return RegularFileSize(PathOf(name));
+}
+
+LatestEntries& ArchiveFolder::FileEntries() {
+  writtenReady_.wait(false, std::memory_order_acquire);
+  return written_;
+}
+
+const LatestEntries& ArchiveFolder::FileEntries() const {
+  writtenReady_.wait(false, std::memory_order_acquire);
+  return written_;
+}
+
+FolderNames& ArchiveFolder::Names() {
+  if (names_) return *names_;
+  names_.emplace();
+  for (const auto& [shareId, entry] : index_) {
+    if (!entry.file.empty()) names_->Take(entry.file);
+  }
   // Names in the folder that the index does not know stay someone else's; a partial download
   // keeps the name it is the partial of.
-  for (std::string& name : NamesInFolder(folder).value_or(std::vector<std::string>())) {
+  for (std::string& name : NamesInFolder(folder_).value_or(std::vector<std::string>())) {
     if (name.ends_with(kPartialExtension)) name.resize(name.size() - kPartialExtension.size());
-    contents.names.Take(name);
+    names_->Take(name);
   }
-  return contents;
+  return *names_;
 }
 
 const IndexEntry* ArchiveFolder::Known(const std::string& shareId) const {
@@ -94,7 +131,7 @@ std::string ArchiveFolder::NameFor(const std::string& shareId, std::string_view 
                                    std::string_view gbkShareId) {
   const IndexEntry* known = Known(shareId);
   if (known && !known->file.empty()) return known->file;
-  return names_.Give(FileStem(title, gbkShareId));
+  return Names().Give(FileStem(title, gbkShareId));
 }
 
 bool ArchiveFolder::Binds(const std::string& shareId, const std::string& file) const {
@@ -104,7 +141,7 @@ bool ArchiveFolder::Binds(const std::string& shareId, const std::string& file) c
 
 bool ArchiveFolder::Whole(const IndexEntry& entry, bool verify) const {
   if (entry.status == EntryStatus::kFailed || entry.bytes == 0) return false;
-  const std::optional<std::uint64_t> size = RegularFileSize(PathOf(entry.file));
+  const std::optional<std::uint64_t> size = SizeOf(entry.file);
   return size && *size == entry.bytes &&
          (!verify || FileSha256(PathOf(entry.file)) == entry.sha256);
 }
@@ -136,7 +173,7 @@ IndexEntry ArchiveFolder::Record(const ArchiveItem& item, EntryStatus status,
 
 void ArchiveFolder::Remember(const IndexEntry& entry, bool written) {
   if (written && read_) {
-    written_.Add(entry);
+    FileEntries().Add(entry);
   } else {
     lineLost_ = true;
   }
@@ -169,7 +206,7 @@ std::vector<IndexEntry> ArchiveFolder::Unlisted(
 }
 
 const std::vector<IndexEntry>* ArchiveFolder::Written() const {
-  return read_ && !lineLost_ ? &written_.Entries() : nullptr;
+  return read_ && !lineLost_ ? &FileEntries().Entries() : nullptr;
 }
 
 std::size_t ArchiveFolder::KeptCount() const {

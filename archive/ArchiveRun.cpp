@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "archive/ArchiveRequests.h"
 #include "text/Gbk.h"
@@ -13,6 +14,9 @@ using Clock = std::chrono::steady_clock;
 
 // Files finished at once: flushes made side by side share the file system's journal commits.
 constexpr int kDiskThreads = 8;
+
+// The most recordings made room for at once, whatever number of works the profile announces.
+constexpr std::size_t kMostAnnounced = 1 << 15;
 
 }  // namespace
 
@@ -84,6 +88,7 @@ void ArchiveRun::Pass(std::chrono::milliseconds maxWait) {
   }
   if (session_->RunningCount() > 0 || !tasks_.empty()) {
     for (const net::TransferId id : session_->Step(wait)) Finish(id);
+    ReadListPages();
   } else if (disk_->Pending()) {
     disk_->WaitForDone(wait);
   } else if (wait.count() > 0) {
@@ -114,7 +119,7 @@ void ArchiveRun::StopEverything() {
 bool ArchiveRun::Over() const {
   if (disk_->Pending()) return false;
   if (stop_) return tasks_.empty();
-  return listing_.Over() && goneMarked_ && tasks_.empty() && waitingRecords_.empty() &&
+  return ListingRead() && goneMarked_ && tasks_.empty() && waitingRecords_.empty() &&
          ended_ == recordings_.size();
 }
 
@@ -131,7 +136,7 @@ std::optional<Clock::time_point> ArchiveRun::NextDue() const {
 
 void ArchiveRun::Schedule() {
   const Clock::time_point now = Clock::now();
-  AddWaitingRecords(listing_.Over());
+  AddWaitingRecords(ListingRead());
   for (std::size_t k = 0; k < recordings_.size() && retryWaiting_ > 0; ++k) {
     const Recording& recording = recordings_[k];
     if (recording.item.state != ItemState::kRetryWaiting || recording.dueAt > now) continue;
@@ -141,7 +146,7 @@ void ArchiveRun::Schedule() {
   }
   if (paused_) return;
   StartListingRequest();
-  if (listing_.Over() && !goneMarked_) MarkGone();
+  if (ListingRead() && !goneMarked_) MarkGone();
   const auto jobs = static_cast<std::size_t>(options_.jobs);
   while (resolving_ < jobs && !songPageQueue_.empty()) {
     const std::size_t index = songPageQueue_.front();
@@ -230,15 +235,32 @@ void ArchiveRun::Finish(net::TransferId id) {
 
 void ArchiveRun::FinishListing(net::TransferResult result) {
   bool changed = false;
-  const std::optional<ArchiveListing::ListPage> page = listing_.Take(std::move(result), &changed);
-  if (!paused_ && !stop_) StartListingRequest();  // the next page is on its way while this is read
-  if (page) {
-    std::vector<ListRecord> records = listing_.Read(*page);
+  std::optional<ArchiveListing::ListPage> page = listing_.Take(std::move(result), &changed);
+  if (!paused_ && !stop_) StartListingRequest();
+  if (page) unreadPages_.push_back(std::move(*page));
+  if (changed && recordings_.empty()) {
+    recordings_.reserve(std::min(
+        static_cast<std::size_t>(std::max(listing_.Status().worksCount, 0)), kMostAnnounced));
+  }
+  listingChanged_ = listingChanged_ || changed;
+}
+
+void ArchiveRun::ReadListPages() {
+  if (unreadPages_.empty() && !listingChanged_) return;
+  // The transfers move on first: the next page's request goes out, and is on its way while these
+  // are read.
+  for (const net::TransferId id : session_->Step(std::chrono::milliseconds(0))) Finish(id);
+  for (const ArchiveListing::ListPage& page : std::exchange(unreadPages_, {})) {
+    std::vector<ListRecord> records = listing_.Read(page);
     waitingRecords_.insert(waitingRecords_.end(), std::make_move_iterator(records.begin()),
                            std::make_move_iterator(records.end()));
   }
-  AddWaitingRecords(listing_.Over());
-  if (changed && observer_) observer_->OnListing(listing_.Status());
+  AddWaitingRecords(ListingRead());
+  if (std::exchange(listingChanged_, false) && observer_) observer_->OnListing(listing_.Status());
+}
+
+bool ArchiveRun::ListingRead() const {
+  return listing_.Over() && unreadPages_.empty();
 }
 
 void ArchiveRun::AddWaitingRecords(bool wait) {

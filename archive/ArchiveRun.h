@@ -203,6 +203,10 @@ class ArchiveRun {
   void StartAudio(std::size_t index);
   void Finish(net::TransferId id);
   void FinishListing(net::TransferResult result);
+  // Reads the list pages that answered, once the next page's request is on its way.
+  void ReadListPages();
+  // True once every list page answered and was read.
+  bool ListingRead() const;
   void FinishSongPage(std::size_t index, net::TransferResult result);
   void FinishAudio(std::size_t index, const std::shared_ptr<PartFile>& part,
                    net::TransferResult result);
@@ -243,7 +247,9 @@ class ArchiveRun {
   std::map<net::TransferId, Task> tasks_;
   std::map<net::TransferId, std::shared_ptr<PartFile>> parts_;
   std::map<std::string, std::size_t> byShareId_;
-  std::vector<ListRecord> waitingRecords_;  // listed before the folder was read
+  std::vector<ArchiveListing::ListPage> unreadPages_;  // answered, not read yet
+  bool listingChanged_ = false;                        // not told yet
+  std::vector<ListRecord> waitingRecords_;             // listed before the folder was read
   std::vector<std::size_t> waitingFinish_;  // whole downloads waiting for their track numbers
   bool tracksGiven_ = false;
 

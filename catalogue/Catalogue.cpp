@@ -67,9 +67,8 @@ void WriteOne(const CatalogueInput& input, const std::filesystem::path& name,
 }  // namespace
 
 CatalogueResult WriteCatalogue(const CatalogueInput& input) {
-  const std::map<std::string, CountsSpan> read = input.counts
-                                                     ? std::map<std::string, CountsSpan>()
-                                                     : ReadCounts(input.folder / kCountsFileName);
+  const CountsBySong read =
+      input.counts ? CountsBySong() : ReadCounts(input.folder / kCountsFileName);
   const PageData data = GatherPageData(input, input.counts ? *input.counts : read);
   CatalogueResult result;
   WriteOne(input, PathOfUtf8(kPageFileName), PageHtml(PageDataJson(data)), kPageMark, result);

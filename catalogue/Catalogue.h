@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/ArchiveIndex.h"
@@ -32,10 +32,10 @@ struct CatalogueInput {
   std::vector<std::string> savedByRun{};
   // Files of the folder, by name, that this run found whole or saved, with their sizes: the page
   // takes those sizes without looking at the files again.
-  std::map<std::string, std::uint64_t> filesSeen{};
+  std::unordered_map<std::string, std::uint64_t> filesSeen{};
   std::string archivedAt{};  // when the folder was last archived, UTC, ISO 8601; "" for now
   // The counts file's contents (ReadCounts); nothing: read from the folder.
-  std::optional<std::map<std::string, CountsSpan>> counts{};
+  std::optional<CountsBySong> counts{};
   // A file of ours that already holds the bytes it would get is left as it is: not written again,
   // not flushed, its modification time kept.
   bool keepUnchanged = false;

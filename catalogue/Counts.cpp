@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <system_error>
 
 #include "platform/files/DurableFile.h"
 #include "platform/files/LongPaths.h"
@@ -141,15 +142,15 @@ std::string CountsLine(const std::vector<RecordingCounts>& changed, const std::s
 }
 
 // Takes one recording's counts of the next line as its latest (and first, when it has none).
-void Note(std::map<std::string, CountsSpan>& spans, const RecordingCounts& one) {
+void Note(CountsBySong& spans, const RecordingCounts& one) {
   const auto [span, added] = spans.try_emplace(one.shareId, CountsSpan{one, one});
   if (!added) span->second.latest = one;
 }
 
 }  // namespace
 
-std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile) {
-  std::map<std::string, CountsSpan> spans;
+CountsBySong ReadCounts(const std::filesystem::path& countsFile) {
+  CountsBySong spans;
   std::ifstream stream(SystemPath(countsFile), std::ios::binary);
   for (std::string line; std::getline(stream, line);) {
     const std::optional<std::vector<RecordingCounts>> counts = LineCounts(line);
@@ -159,15 +160,25 @@ std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& counts
   return spans;
 }
 
+std::future<CountsBySong> ReadCountsAside(const std::filesystem::path& countsFile) {
+  try {
+    return std::async(std::launch::async, ReadCounts, countsFile);
+  } catch (const std::system_error&) {
+    std::promise<CountsBySong> read;
+    read.set_value(ReadCounts(countsFile));
+    return read.get_future();
+  }
+}
+
 CountsAppend AppendCounts(const std::filesystem::path& folder,
                           const std::vector<RecordingCounts>& listed, const std::string& at) {
-  std::map<std::string, CountsSpan> known = ReadCounts(folder / kCountsFileName);
+  CountsBySong known = ReadCounts(folder / kCountsFileName);
   return AppendCounts(folder, listed, at, known);
 }
 
 CountsAppend AppendCounts(const std::filesystem::path& folder,
                           const std::vector<RecordingCounts>& listed, const std::string& at,
-                          std::map<std::string, CountsSpan>& known) {
+                          CountsBySong& known) {
   std::vector<RecordingCounts> changed;
   for (const RecordingCounts& one : listed) {
     const auto found = known.find(one.shareId);

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <future>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace singrove::catalogue {
@@ -27,9 +28,15 @@ struct CountsSpan {
   RecordingCounts latest;
 };
 
+// The first and the latest counts of recordings, by share id.
+using CountsBySong = std::unordered_map<std::string, CountsSpan>;
+
 // The counts file's contents by share id. Lines that are no such object (a torn last line) are
 // skipped.
-std::map<std::string, CountsSpan> ReadCounts(const std::filesystem::path& countsFile);
+CountsBySong ReadCounts(const std::filesystem::path& countsFile);
+// ReadCounts on a thread of its own, so that a run holding the folder's lock has them read while
+// it lists (read at once on this thread when no thread can be started).
+std::future<CountsBySong> ReadCountsAside(const std::filesystem::path& countsFile);
 
 enum class CountsAppend { kAppended, kNothingChanged, kFailed };
 
@@ -43,6 +50,6 @@ CountsAppend AppendCounts(const std::filesystem::path& folder,
 // again; once appended, known holds the new line's counts too.
 CountsAppend AppendCounts(const std::filesystem::path& folder,
                           const std::vector<RecordingCounts>& listed, const std::string& at,
-                          std::map<std::string, CountsSpan>& known);
+                          CountsBySong& known);
 
 }  // namespace singrove::catalogue

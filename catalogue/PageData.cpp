@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
 
 #include "catalogue/IndexExtras.h"
 #include "platform/files/FileNames.h"
@@ -22,7 +23,8 @@ using Json = nlohmann::ordered_json;
 using Place = std::tuple<bool, std::size_t, std::int64_t, std::size_t>;
 
 Place PlaceOf(const archive::IndexEntry& entry, std::size_t indexPosition,
-              const std::map<std::string, std::size_t>& listed, const IndexExtras& extras) {
+              const std::unordered_map<std::string, std::size_t>& listed,
+              const IndexExtras& extras) {
   const bool gone = entry.status == archive::EntryStatus::kGone;
   const auto position = listed.find(entry.shareId);
   const std::size_t listingPlace = position == listed.end() ? listed.size() : position->second;
@@ -145,17 +147,17 @@ class PageJsonWriter {
   bool first_ = true;  // nothing written yet at this level, or a key waits for its value
 };
 
-template <typename Value>
-const Value* Find(const std::map<std::string, Value>& values, const std::string& key) {
+template <typename Map>
+const typename Map::mapped_type* Find(const Map& values, const std::string& key) {
   const auto found = values.find(key);
   return found == values.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
-PageData GatherPageData(const CatalogueInput& input,
-                        const std::map<std::string, CountsSpan>& counts) {
-  std::map<std::string, std::size_t> listed;
+PageData GatherPageData(const CatalogueInput& input, const CountsBySong& counts) {
+  std::unordered_map<std::string, std::size_t> listed;
+  listed.reserve(input.listing.size());
   for (const std::string& shareId : input.listing) listed.emplace(shareId, listed.size());
   const std::span<const archive::IndexEntry> entries = input.entries;
   std::vector<IndexExtras> extras;

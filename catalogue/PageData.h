@@ -43,8 +43,7 @@ struct PageData {
 
 // Puts the index's entries, with their extras (ExtrasOf) and counts, in the order the page and
 // playlists show.
-PageData GatherPageData(const CatalogueInput& input,
-                        const std::map<std::string, CountsSpan>& counts);
+PageData GatherPageData(const CatalogueInput& input, const CountsBySong& counts);
 
 // The data as JSON that may stand inside a <script> element: every "<" is written "\u003c".
 std::string PageDataJson(const PageData& data);

@@ -40,7 +40,9 @@ RunCatalogue LeaveCatalogue(const RunEnd& end) {
     }
   }
   const std::string now = archive::UtcNow();
-  std::map<std::string, CountsSpan> known = ReadCounts(end.folder / kCountsFileName);
+  CountsBySong countsRead;
+  if (!end.counts) countsRead = ReadCounts(end.folder / kCountsFileName);
+  CountsBySong& known = end.counts ? *end.counts : countsRead;
   CountsAppend appended = CountsAppend::kNothingChanged;
   if (end.listingWhole) {
     appended = AppendCounts(end.folder, counts, now, known);

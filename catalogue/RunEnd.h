@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "archive/ArchiveItem.h"
 #include "catalogue/Catalogue.h"
+#include "catalogue/Counts.h"
 
 namespace singrove::catalogue {
 
@@ -13,12 +16,15 @@ namespace singrove::catalogue {
 struct RunEnd {
   std::filesystem::path folder{};
   std::string uid{};
-  std::string profileTitle{};                 // "" when the profile page was not read
-  std::vector<archive::ArchiveItem> items{};  // every recording of the run, listed ones first
-  bool listingWhole = false;                  // every list page was read
+  std::string profileTitle{};                     // "" when the profile page was not read
+  std::span<const archive::ArchiveItem> items{};  // every recording of the run, listed ones first
+  bool listingWhole = false;                      // every list page was read
   // The index's entries as the run left them in its file (ArchiveRun::IndexEntries); null: read
   // from the folder.
   const std::vector<archive::IndexEntry>* entries = nullptr;
+  // The folder's counts as ReadCounts gave them while the run held the lock (ReadCountsAside),
+  // taken by LeaveCatalogue; null: read from the folder.
+  CountsBySong* counts = nullptr;
 };
 
 // What LeaveCatalogue did.

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -13,12 +15,15 @@
 #include <vector>
 
 #include "archive/ArchiveRun.h"
+#include "catalogue/Counts.h"
 #include "catalogue/RunEnd.h"
 #include "cli/Arguments.h"
 #include "cli/LiveDisplay.h"
 #include "cli/TerminalText.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/FileNames.h"
 #include "platform/files/LongPaths.h"
+#include "platform/files/ReplacementFile.h"
 #include "platform/terminal/Interrupts.h"
 #include "service/Addresses.h"
 
@@ -291,10 +296,11 @@ std::string HolderText(const LockHolder& holder) {
   return text;
 }
 
-// Leaves the folder's page, playlists and counts after the run, while its lock is held; a file
-// that could not be written makes a complete run a failed one.
+// Leaves the folder's page, playlists and counts (as read while the run listed) after the run,
+// while its lock is held; a file that could not be written makes a complete run a failed one.
 void LeaveCatalogue(const archive::ArchiveRun& run, const std::string& uid,
-                    const std::filesystem::path& folder, ArchiveReport& report, std::ostream& err) {
+                    const std::filesystem::path& folder, catalogue::CountsBySong counts,
+                    ArchiveReport& report, std::ostream& err) {
   const archive::ListingStatus& listing = run.Listing();
   const catalogue::RunCatalogue left =
       catalogue::LeaveCatalogue({.folder = folder,
@@ -302,7 +308,8 @@ void LeaveCatalogue(const archive::ArchiveRun& run, const std::string& uid,
                                  .profileTitle = listing.profileTitle,
                                  .items = report.items,
                                  .listingWhole = listing.finished && listing.problems.empty(),
-                                 .entries = run.IndexEntries()});
+                                 .entries = run.IndexEntries(),
+                                 .counts = &counts});
   const std::string dir = ValidUtf8(Utf8OfPath(folder));
   for (const std::string& name : left.files.foreign) {
     err << "singrove: " << dir << "/" << ValidUtf8(name)
@@ -340,7 +347,9 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   fs::create_directories(SystemPath(options.folder), ignored);
   FileLock lock;
   if (fs::is_directory(SystemPath(options.folder), ignored)) {
-    const LockResult taken = TakeFolderLock(lock, options.folder);
+    // The lock alone: the temporaries of killed writers are cleared below, while the run's index
+    // is read.
+    const LockResult taken = lock.Take(folder / kFolderLockName, LockWait::kNever);
     if (taken.status == LockResult::Status::kHeld) {
       report.end = ArchiveReport::End::kLocked;
       report.holder = taken.holder;
@@ -357,10 +366,14 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   CommandLineObserver observer(printing);
   archive::ArchiveRun run(std::move(options), &observer);
   observer.Attach(&run);
-  if (!run.Start(&report.error)) {
+  const bool started = run.Start(&report.error);
+  if (lock.IsTaken()) RemoveStaleTemporaries(folder);
+  if (!started) {
     err << "singrove: " << ValidUtf8(report.error) << '\n';
     return report;
   }
+  std::future<catalogue::CountsBySong> counts =
+      catalogue::ReadCountsAside(folder / catalogue::kCountsFileName);
   while (run.Step(std::chrono::milliseconds(100))) {
     if (interrupts.Interrupted()) run.RequestStop();
     observer.ShowProgress();
@@ -369,7 +382,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   report.profileTitle = run.Listing().profileTitle;
   report.totals = run.Totals();
   report.items.assign(run.Items().begin(), run.Items().end());
-  LeaveCatalogue(run, uid, folder, report, err);
+  LeaveCatalogue(run, uid, folder, counts.get(), report, err);
   if (report.end == ArchiveReport::End::kSuspicious) {
     err << "singrove: the listing of user " << uid << " looks wrong (" << report.totals.listed
         << " listed, " << run.Listing().worksCount << " works announced, far fewer than " << dir

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -114,6 +115,32 @@ TEST(FolderLock, AHolderKilledOutrightBlocksNothing) {
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   const test::CliResult after = fixture.Archive("32", {"--no-tags"});
   EXPECT_EQ(after.code, 0) << after.err;
+  test::ExpectArchived(fixture.Dir(), songs);
+}
+
+TEST(FolderLock, TheArchiveClearsWhatKilledWritersLeftInItsFolderAndNothingElse) {
+  ArchiveFixture fixture;
+  const auto songs = Songs(2);
+  fixture.PutUser("32", songs);
+  fs::create_directories(fixture.Dir());
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  struct Case {
+    std::string name;
+    bool stays;
+  };
+  const Case cases[] = {
+      {".singrove-" + std::to_string(gone) + "-a1b2c3", false},       // its writer is gone
+      {".singrove-" + std::to_string(::getpid()) + "-d4e5f6", true},  // its writer runs
+      {".singrove-notes", true},                                      // no temporary's name
+  };
+  for (const Case& c : cases) std::ofstream(fixture.Dir() / c.name) << "left";
+  const test::CliResult result = fixture.Archive("32", {"--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(fixture.Dir() / c.name), c.stays) << c.name;
   test::ExpectArchived(fixture.Dir(), songs);
 }
 

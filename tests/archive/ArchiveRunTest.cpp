@@ -126,6 +126,41 @@ TEST(ArchiveCommand, NamesKeepEveryFileInTheFolderVisibleAndApart) {
   EXPECT_EQ(test::FolderNames(fixture.Dir()), expected);
 }
 
+TEST(ArchiveCommand, ANewRecordingNeverTakesTheNameOfAFileTheIndexDoesNotKnow) {
+  ArchiveFixture fixture;
+  std::vector<FakeRecording> songs = Songs(3);
+  const auto put = [&](const std::string& name) {
+    std::ofstream(fixture.Dir() / name, std::ios::binary) << "someone's " << name;
+  };
+  struct Run {
+    std::size_t listed;
+    std::vector<std::string> foreign;  // put into the folder before the run
+    std::vector<std::string> expected;
+  };
+  // The first run starts from an empty index; the second knows the first two recordings and
+  // meets a third.
+  const Run runs[] = {
+      {2, {"Song 1.m4a", "SONG 2.m4a.part"}, {"saved\tSong 1 (2).m4a", "saved\tSong 2 (2).m4a"}},
+      {3,
+       {"Song 3.m4a"},
+       {"present\tSong 1 (2).m4a", "present\tSong 2 (2).m4a", "saved\tSong 3 (2).m4a"}},
+  };
+  fs::create_directories(fixture.Dir());
+  for (const Run& run : runs) {
+    fixture.PutUser("77", std::vector<FakeRecording>(songs.begin(), songs.begin() + run.listed));
+    for (const std::string& name : run.foreign) put(name);
+    const test::CliResult result = fixture.Archive("77", {"--no-tags"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    std::vector<std::string> ends;
+    for (const std::string& line : Lines(result.out))
+      ends.push_back(line.substr(0, line.rfind('\t')));
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, run.expected);
+    for (const std::string& name : run.foreign) {
+      EXPECT_EQ(ReadFile(fixture.Dir() / name), "someone's " + name);
+    }
+  }
+}
 TEST(ArchiveCommand, RetriesA503AfterItsRetryAfterButNotA404OrAPageWithoutPlayAddress) {
   ArchiveFixture fixture;
   const auto songs = Songs(3);

@@ -43,7 +43,7 @@ TEST(CatalogueCounts, AppendsOnlyTheRecordingsWhoseCountsChanged) {
                                   R"({"shareId":"a","comments":1,"plays":15},)"
                                   R"({"shareId":"c","comments":0,"plays":1}]})"));
 
-  const std::map<std::string, CountsSpan> spans = ReadCounts(file);
+  const CountsBySong spans = ReadCounts(file);
   ASSERT_EQ(spans.size(), 3u);
   EXPECT_EQ(spans.at("a").first.plays, 10);
   EXPECT_EQ(spans.at("a").latest.plays, 15);
@@ -104,7 +104,7 @@ TEST(CatalogueCounts, ReadsALineOnlyAsAWholeObjectWithTheLastValueOfEachKey) {
         << R"({"at":"2026-12-01T00:00:00Z","counts":[{"shareId":"a","comments":1,"plays":10}]})"
         << '\n'
         << line << '\n';
-    const std::map<std::string, CountsSpan> spans = ReadCounts(file);
+    const CountsBySong spans = ReadCounts(file);
     ASSERT_EQ(spans.size(), 1u) << line;
     EXPECT_EQ(spans.at("a").latest.plays, plays) << line;
     EXPECT_EQ(spans.at("a").first.plays, 10) << line;
