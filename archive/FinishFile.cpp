@@ -131,15 +131,15 @@ Finishing Prepare(const FileToFinish& file, std::uint64_t inMemoryUpTo) {
   return {.finished = {.sha256 = file.sha256}};
 }
 
-// Flushes and closes the part file still open; false (and a failure) when it cannot be.
-bool Flush(Finishing& finishing, const FileToFinish& file) {
-  if (finishing.failure || !finishing.unflushed) return !finishing.failure;
+// Flushes and closes the part file still open; a failure when it cannot be.
+void Flush(Finishing& finishing, const FileToFinish& file) {
+  if (finishing.failure || !finishing.unflushed) return;
   finishing.finished.sha256 = finishing.unflushed->Close();
   finishing.unflushed.reset();
   if (finishing.finished.sha256.empty()) finishing.failure = CannotWrite(file.partial);
-  return !finishing.failure;
 }
 
+// Renames the flushed file to its final name; what became of it.
 FinishedFile PutInPlace(Finishing& finishing, const FileToFinish& file) {
   if (finishing.failure) return *std::move(finishing.failure);
   const bool moved = MoveIntoPlace(file.partial, file.target);
