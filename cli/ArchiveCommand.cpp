@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
@@ -347,9 +346,8 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   fs::create_directories(SystemPath(options.folder), ignored);
   FileLock lock;
   if (fs::is_directory(SystemPath(options.folder), ignored)) {
-    // The lock alone: the temporaries of killed writers are cleared below, while the run's index
-    // is read.
-    const LockResult taken = lock.Take(folder / kFolderLockName, LockWait::kNever);
+    // The temporaries of killed writers are removed below, while the run's index is read.
+    const LockResult taken = TakeFolderLock(lock, options.folder, StaleTemporaries::kLeave);
     if (taken.status == LockResult::Status::kHeld) {
       report.end = ArchiveReport::End::kLocked;
       report.holder = taken.holder;

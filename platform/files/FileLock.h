@@ -55,9 +55,17 @@ class FileLock {
   std::intptr_t handle_ = kNoHandle;
 };
 
-// Takes the lock of the folder, DIR/.singrove-lock, without waiting; once taken, removes the
-// temporaries that writers killed before their end left in the folder (RemoveStaleTemporaries).
-LockResult TakeFolderLock(FileLock& lock, const std::filesystem::path& folder);
+// What taking a folder's lock does with the temporaries that writers killed before their end left
+// in the folder.
+enum class StaleTemporaries {
+  kRemove,  // removes them at once (RemoveStaleTemporaries)
+  kLeave,   // leaves them to the caller, who removes them before it writes anything but its index
+};
+
+// Takes the lock of the folder, DIR/.singrove-lock, without waiting; once taken, removes the stale
+// temporaries unless told to leave them.
+LockResult TakeFolderLock(FileLock& lock, const std::filesystem::path& folder,
+                          StaleTemporaries temporaries = StaleTemporaries::kRemove);
 
 // The id of this process, as lock files name it.
 std::uint64_t CurrentProcessId();

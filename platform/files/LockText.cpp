@@ -44,9 +44,12 @@ std::string UtcNow() {
   return text;
 }
 
-LockResult TakeFolderLock(FileLock& lock, const std::filesystem::path& folder) {
+LockResult TakeFolderLock(FileLock& lock, const std::filesystem::path& folder,
+                          StaleTemporaries temporaries) {
   LockResult result = lock.Take(folder / kFolderLockName, LockWait::kNever);
-  if (result.status == LockResult::Status::kTaken) RemoveStaleTemporaries(folder);
+  if (result.status == LockResult::Status::kTaken && temporaries == StaleTemporaries::kRemove) {
+    RemoveStaleTemporaries(folder);
+  }
   return result;
 }
 
