@@ -207,6 +207,7 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   void OnFinished(const archive::ArchiveTotals& totals) override {
     for (const ArchiveItem& item : gone_) Print(item, "gone");
     gone_.clear();
+    FlushLines();
     display_.Clear();
     if (!summary_) return;
     err_ << "singrove: " << totals.saved << " saved, " << totals.present << " already there, "
@@ -214,6 +215,12 @@ class CommandLineObserver final : public archive::ArchiveObserver {
     if (totals.stopped > 0) err_ << ", " << totals.stopped << " stopped";
     err_ << " (" << Mebibytes(totals.bytesReceived) << " received)\n";
     err_.flush();
+  }
+
+  // Sends the lines printed so far: called after each step of the run, so that the recordings a
+  // step ends (thousands at once when a folder is already complete) go out in one write.
+  void FlushLines() {
+    if (out_ != nullptr) out_->flush();
   }
 
   // Redraws the progress display on the terminal, at most a few times a second.
@@ -263,11 +270,11 @@ class CommandLineObserver final : public archive::ArchiveObserver {
     } else {
       out << status << '\t' << ValidUtf8(item.file) << '\t' << ValidUtf8(item.title) << '\n';
     }
-    out.flush();
   }
 
-  // A line on err above the progress display.
+  // A line on err above the progress display, after the lines on out before it.
   void Note(const std::string& line) {
+    FlushLines();
     display_.Clear();
     err_ << ValidUtf8(line) << '\n';
     err_.flush();
@@ -374,6 +381,7 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
       catalogue::ReadCountsAside(folder / catalogue::kCountsFileName);
   while (run.Step(std::chrono::milliseconds(100))) {
     if (interrupts.Interrupted()) run.RequestStop();
+    observer.FlushLines();
     observer.ShowProgress();
   }
   report.end = EndOf(run);
