@@ -1,6 +1,7 @@
 #include "archive/ArchiveFolder.h"
 
 #include <algorithm>
+#include <span>
 #include <system_error>
 
 #include "platform/digest/Sha256.h"
@@ -81,11 +82,15 @@ void ArchiveFolder::ReadContents() {
   written_ = LatestEntries(std::move(entries));
   writtenReady_.store(true, std::memory_order_release);
   writtenReady_.notify_all();
-  // Looked at here while the list pages come, in the index's order (the listing's, mostly), so
-  // that a listed recording needs no look of its own.
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    fileSizes_[k] = RegularFileSize(PathOf(files[k]));
-    sizesLooked_.store(k + 1, std::memory_order_release);
+  // Looked at here while the list pages come, in the index's order (the listing's, mostly), a few
+  // at a time, so that a listed recording needs no look of its own.
+  constexpr std::size_t kSizesAtOnce = 64;
+  for (std::size_t k = 0; k < files.size(); k += kSizesAtOnce) {
+    const std::size_t count = std::min(kSizesAtOnce, files.size() - k);
+    const std::vector<std::optional<std::uint64_t>> sizes =
+        RegularFileSizes(folder_, std::span(files).subspan(k, count));
+    std::copy(sizes.begin(), sizes.end(), fileSizes_.begin() + static_cast<std::ptrdiff_t>(k));
+    sizesLooked_.store(k + count, std::memory_order_release);
   }
 }
 

@@ -294,6 +294,18 @@ class CommandLineObserver final : public archive::ArchiveObserver {
   Clock::time_point lastDrawn_{};
 };
 
+// Removes the temporaries that killed writers left in the folder on a thread of its own, while the
+// run lists (at once on this thread when no thread can be started). Only other processes' are
+// taken: the run's own stay.
+std::future<void> RemoveStaleTemporariesAside(const fs::path& folder) {
+  try {
+    return std::async(std::launch::async, [folder] { RemoveStaleTemporaries(folder); });
+  } catch (const std::system_error&) {
+    RemoveStaleTemporaries(folder);
+    return {};
+  }
+}
+
 // What a refused run says of the run that holds its folder.
 std::string HolderText(const LockHolder& holder) {
   std::string text = holder.processId == 0 ? std::string("another process")
@@ -372,7 +384,8 @@ ArchiveReport ArchiveWithFolderLock(archive::ArchiveOptions options,
   archive::ArchiveRun run(std::move(options), &observer);
   observer.Attach(&run);
   const bool started = run.Start(&report.error);
-  if (lock.IsTaken()) RemoveStaleTemporaries(folder);
+  const std::future<void> staleRemoved =
+      lock.IsTaken() ? RemoveStaleTemporariesAside(folder) : std::future<void>();
   if (!started) {
     err << "singrove: " << ValidUtf8(report.error) << '\n';
     return report;

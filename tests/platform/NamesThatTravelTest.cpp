@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/FileNames.h"
@@ -54,7 +56,7 @@ TEST(NamesThatTravel, FitInBytesOfUtf8CutAtACharacterWithTheExtensionKept) {
   }
 }
 
-TEST(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGivenInAFolderOfAnyLength) {
+TEST(TravelFolder, AFileIsListedAndMeasuredUnderExactlyTheNameItWasGivenInAFolderOfAnyLength) {
   const test::TemporaryFolder temporary;
   const fs::path& top = temporary.Path();
   ASSERT_FALSE(top.empty());
@@ -63,12 +65,21 @@ TEST(TravelFolder, AFileIsListedUnderExactlyTheNameItWasGivenInAFolderOfAnyLengt
   for (const fs::path& folder : {top, deep}) {
     SCOPED_TRACE(folder.native().size());
     std::vector<std::string> names;
+    std::vector<std::optional<std::uint64_t>> sizes;
     for (const Case& c : kCases) {
       const fs::path name = FittingFileName(c.stem, c.extension);
       std::ofstream(SystemPath(folder / name), std::ios::binary) << c.name;
       names.push_back(Utf8OfPath(name));
+      sizes.push_back(std::string_view(c.name).size());
     }
-    if (folder == top) names.push_back(std::string(100, 'd'));
+    if (folder == top) {
+      names.push_back(std::string(100, 'd'));  // a folder: no size
+      sizes.push_back(std::nullopt);
+    }
+    std::vector<std::string> looked = names;
+    looked.push_back("missing.m4a");
+    sizes.push_back(std::nullopt);
+    EXPECT_EQ(RegularFileSizes(folder, looked), sizes);
     std::vector<std::string> listed = NamesInFolder(folder).value_or(std::vector<std::string>());
     std::sort(names.begin(), names.end());
     std::sort(listed.begin(), listed.end());

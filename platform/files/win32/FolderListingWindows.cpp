@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 
 #include "platform/files/FileNames.h"
 #include "platform/files/FolderListing.h"
@@ -46,6 +47,18 @@ std::optional<std::vector<std::string>> NamesInFolder(const std::filesystem::pat
   } while (FindNextFileW(search.Handle(), &found));
   if (GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
   return names;
+}
+
+std::vector<std::optional<std::uint64_t>> RegularFileSizes(const std::filesystem::path& folder,
+                                                           std::span<const std::string> names) {
+  std::vector<std::optional<std::uint64_t>> sizes(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    std::error_code error;
+    const std::uintmax_t size =
+        std::filesystem::file_size(SystemPath(folder / PathOfUtf8(names[k])), error);
+    if (!error) sizes[k] = static_cast<std::uint64_t>(size);
+  }
+  return sizes;
 }
 
 }  // namespace singrove
