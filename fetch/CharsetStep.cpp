@@ -24,6 +24,12 @@ bool NeedsNoConversion(std::string_view name) {
 Text ApplyDeclaredCharset(Text bodyText, const Bytes& responseBytes) {
   RegexMatcher matcher;
   const std::string_view window = std::string_view(bodyText).substr(0, kSearchWindowBytes);
+  // The declaration starts with "<": a window without one (a list page's JSON) is not searched,
+  // and the window catches up once, as the search would have let it.
+  if (window.find('<') == std::string_view::npos) {
+    ProcessPendingEvents();
+    return bodyText;
+  }
   if (!matcher.Search(kDeclarationPattern, window)) return bodyText;
   const Text declared = matcher.GetSubmatchText(1, 1);
   if (!NeedsNoConversion(declared)) {
