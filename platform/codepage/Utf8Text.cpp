@@ -65,8 +65,11 @@ std::string ReplaceInvalidUtf8(std::string_view bytes) {
   constexpr UChar32 kReplacement = 0xFFFD;
   UErrorCode status = U_ZERO_ERROR;
   int32_t units = 0;
-  u_strFromUTF8WithSub(nullptr, 0, &units, bytes.data(), length, kReplacement, nullptr, &status);
+  int32_t substitutions = 0;
+  u_strFromUTF8WithSub(nullptr, 0, &units, bytes.data(), length, kReplacement, &substitutions,
+                       &status);
   if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  if (substitutions == 0) return std::string(bytes);  // valid already: the way back gives it again
   std::u16string wide(static_cast<std::size_t>(units), u'\0');
   status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(wide.data(), units, nullptr, bytes.data(), length, kReplacement, nullptr,

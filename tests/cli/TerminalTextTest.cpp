@@ -65,6 +65,11 @@ TEST(ValidUtf8, ReplacesEverySequenceThatIsNotUtf8) {
                       "b"),
             "a" + std::string(kReplacement) + "b");
   EXPECT_EQ(ValidUtf8("\xC4\xE3"), std::string(kReplacement) + kReplacement);  // GBK bytes
+  // A character cut short at the end, and a surrogate written as UTF-8, after valid text.
+  EXPECT_EQ(ValidUtf8("歌歌\xE6\xAD"), "歌歌" + std::string(kReplacement));
+  EXPECT_EQ(ValidUtf8(std::string(300, 'a') + "\xED\xA0\x80"),
+            std::string(300, 'a') + kReplacement + kReplacement + kReplacement);
+  EXPECT_EQ(ValidUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
 TEST(JsonString, EscapesQuotesBackslashesAndControlCharacters) {
