@@ -7,7 +7,8 @@
 //      beside curl: the profile and list pages one after another, then the 3000 song pages, then
 //      the 3000 audio files, each with `curl --parallel --parallel-max 4`.
 //   2. The same command again on the complete folder, beside the profile and list pages alone
-//      (curl, one after another); the archive must fetch nothing more.
+//      (curl, one after another); the archive must fetch nothing more. Each lasts a few tens of
+//      milliseconds, so a round runs the pair several times, alternately.
 //   3. `singrove archive --jobs 8 10008 DIR` (8 recordings of 256 MiB), beside curl: the profile
 //      and list page, then the song pages and the audio with `curl --parallel --parallel-max 8`.
 //
@@ -124,6 +125,9 @@ struct Addresses {
   std::vector<std::string> audio;
 };
 
+// The runs on the complete folder and the curl listings beside them, alternately, in each round.
+constexpr int kAgainPairs = 7;
+
 Addresses AddressesOf(const bench::DemoProcess& demo, std::string_view uid) {
   Addresses addresses;
   const demo::DemoUser* user = demo::FindDemoUser(uid);
@@ -201,13 +205,19 @@ int main(int argc, char** argv) {
     Clear(curlDir);
     const ChildRun first = Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
     firstMs.push_back(first.ms);
-    fs::create_directories(curlDir);
-    const ChildRun listing = Curl(many.listing, curlDir, 0);
-    listingMs.push_back(listing.ms);
-    const ChildRun again = Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
-    againMs.push_back(again.ms);
-    if (!curlOk || listing.code != 0 || first.code != 0 || CountLines(first.out, "saved") != 3000 ||
-        again.code != 0 || CountLines(again.out, "present") != 3000) {
+    bool againOk = true;
+    for (int pair = 0; pair < kAgainPairs; ++pair) {
+      Clear(curlDir);  // each listing writes new files, as the first one did
+      fs::create_directories(curlDir);
+      const ChildRun listing = Curl(many.listing, curlDir, 0);
+      listingMs.push_back(listing.ms);
+      const ChildRun again =
+          Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
+      againMs.push_back(again.ms);
+      againOk = againOk && listing.code == 0 && again.code == 0 &&
+                CountLines(again.out, "present") == 3000;
+    }
+    if (!curlOk || first.code != 0 || CountLines(first.out, "saved") != 3000 || !againOk) {
       std::fprintf(stderr, "round %d: a run did not do the whole work\n", round + 1);
       failed = true;
     }
@@ -234,8 +244,10 @@ int main(int argc, char** argv) {
   const ChildRun idle = InChild([](int) { return 0; });
   Clear(root);
 
-  std::printf("archive_bench: %d rounds, medians (the curl reference runs in the same round)\n",
-              rounds);
+  std::printf(
+      "archive_bench: %d rounds, medians (the curl reference runs in the same round; the complete "
+      "folder %d times a round)\n",
+      rounds, kAgainPairs);
   Report("13000, 3000 works, --jobs 4, empty folder", firstMs, firstCurlMs,
          "curl lists, --parallel 4");
   Report("13000 again on the complete folder", againMs, listingMs, "curl, list pages alone");
