@@ -38,6 +38,10 @@ using demo::RunningService;
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kAudio = "audio/mp4";
 constexpr std::size_t kRequestsPerConnection = 1000;
+// A kept-alive connection holds a worker of the server until it closes. The library's eight left
+// a ninth connection (an archive run keeps one for its listing and two a job) waiting for an idle
+// one to time out, five seconds; these are enough for the most jobs and a window besides.
+constexpr std::size_t kWorkers = 32;
 
 // A positive decimal number, or 0 for anything else (absent, signed, padded, not a number).
 int PositiveNumber(std::string_view text) {
@@ -165,6 +169,7 @@ bool DemoService::Start(int port, const DemoStartOptions& options) {
   server.set_tcp_nodelay(true);
   // A connection serves as many requests as nginx's does by default, not the library's five.
   server.set_keep_alive_max_count(kRequestsPerConnection);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   AddRoutes(*running);
   const std::string host(options.host);
   port = Bind(server, host, port);

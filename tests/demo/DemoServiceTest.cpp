@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
@@ -344,6 +345,29 @@ TEST(DemoServiceTest, OneConnectionServesAThousandSongPages) {
     ASSERT_EQ(result->status, 200) << "page " << k;
   }
   EXPECT_EQ(connections, 1);
+}
+
+// Every connection an archive run with the most jobs keeps open at once (its listing, and a song
+// page and an audio download a job) is served while all of them stay open: none waits for another
+// to be closed.
+TEST(DemoServiceTest, ServesSeventeenKeptAliveConnectionsAtOnce) {
+  constexpr int kConnections = 17;
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  int connections = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < kConnections; ++k) {
+      if (round == 0) {
+        clients.push_back(std::make_unique<httplib::Client>(Service().BaseUrl()));
+        clients.back()->set_keep_alive(true);
+        clients.back()->set_socket_options([&connections](socket_t) { ++connections; });
+      }
+      const httplib::Result result =
+          clients[static_cast<std::size_t>(k)]->Get("/personal?uid=10015");
+      ASSERT_TRUE(result) << "connection " << k << ", round " << round;
+      EXPECT_EQ(result->status, 200);
+    }
+  }
+  EXPECT_EQ(connections, kConnections) << "a connection was closed and opened again";
 }
 
 TEST(DemoServiceLifecycleTest, AcceptsOnlyLoopbackHosts) {
