@@ -103,7 +103,11 @@ void DiskWorkers::Enqueue(FileWork work) {
     return;
   }
   files_.push_back(std::move(work));
-  workArrived_.notify_one();
+  // A thread waits out the first file's window; the files after it wake one only when they fill a
+  // group or are to be done at once, not each to find the group not due yet.
+  if (files_.size() == 1 || files_.size() >= kFilesAFlush || files_.back().present) {
+    workArrived_.notify_one();
+  }
 }
 
 void DiskWorkers::FlushSoFar(std::weak_ptr<PartFile> part) {
@@ -138,6 +142,7 @@ void DiskWorkers::Work() {
       WriteGroup(lock);
     } else if (FilesDue()) {
       std::vector<FileWork> group = TakeFiles();
+      if (!files_.empty()) workArrived_.notify_one();  // another thread waits out the next window
       lock.unlock();
       group.front().present ? CompleteOne(std::move(group.front())) : FinishGroup(std::move(group));
       lock.lock();
