@@ -65,8 +65,8 @@ void DiskWorkers::Record(std::size_t item, int purpose, IndexEntry entry) {
   Ready(issued_++, {.item = item, .purpose = purpose, .entry = std::move(entry)});
   if (threads_.empty()) {
     WriteGroup(lock);
-  } else {
-    workArrived_.notify_one();
+  } else if (!writing_) {
+    workArrived_.notify_one();  // a group being written wakes a thread for the lines after it
   }
 }
 
@@ -176,9 +176,9 @@ void DiskWorkers::FinishGroup(std::vector<FileWork> group) {
   std::vector<FinishedFile> finished = FinishFiles(files);
   files.clear();  // closes what is still open
   for (std::size_t k = 0; k < group.size(); ++k) TakeFinished(finished[k], group[k].done);
+  // Their lines are written next, by this thread.
   const std::lock_guard lock(mutex_);
   for (FileWork& work : group) Ready(work.order, std::move(work.done));
-  workArrived_.notify_one();
 }
 
 std::vector<DiskWorkers::FileWork> DiskWorkers::TakeFiles() {
@@ -198,8 +198,7 @@ void DiskWorkers::CompleteOne(FileWork work) {
   }
   if (work.file.tags) TakeRetagged(RetagFile(work.file.target, work.file.recording), done);
   const std::lock_guard lock(mutex_);
-  Ready(work.order, std::move(done));
-  workArrived_.notify_one();
+  Ready(work.order, std::move(done));  // its line is written next, by this thread
 }
 
 void DiskWorkers::Ready(std::uint64_t order, Done done) {
