@@ -191,25 +191,34 @@ int main(int argc, char** argv) {
   char pattern[] = "/var/tmp/singrove-archive-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path root = pattern;
-  const fs::path archiveDir = root / "archive";
-  const fs::path curlDir = root / "curl";
   bool failed = false;
 
   const Addresses many = AddressesOf(demo, "13000");
   std::vector<double> firstMs, firstCurlMs, againMs, listingMs;
+  // Each run writes into a folder of its own and nothing is removed until the rounds are over:
+  // right after thousands of files are removed, the file system takes longer to create new ones,
+  // and neither side should pay for the other's removals.
+  const auto folderOf = [&root](const std::string& name, int round, int pair = 0) {
+    return root / (name + "-" + std::to_string(round) + "-" + std::to_string(pair));
+  };
   for (int round = 0; round < rounds; ++round) {
-    Clear(archiveDir);
-    Clear(curlDir);
+    const fs::path archiveDir = folderOf("archive", round);
     bool curlOk = false;
-    firstCurlMs.push_back(CurlArchiveMs(many, curlDir, 4, &curlOk));
-    Clear(curlDir);
-    const ChildRun first = Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
-    firstMs.push_back(first.ms);
+    ChildRun first;
+    // The side that goes second meets what the first left the disk to write: they take turns.
+    for (int side = 0; side < 2; ++side) {
+      if ((side + round) % 2 == 0) {
+        firstCurlMs.push_back(CurlArchiveMs(many, folderOf("curl", round), 4, &curlOk));
+      } else {
+        first = Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
+        firstMs.push_back(first.ms);
+      }
+    }
     bool againOk = true;
     for (int pair = 0; pair < kAgainPairs; ++pair) {
-      Clear(curlDir);  // each listing writes new files, as the first one did
-      fs::create_directories(curlDir);
-      const ChildRun listing = Curl(many.listing, curlDir, 0);
+      const fs::path listingDir = folderOf("listing", round, pair);
+      fs::create_directories(listingDir);
+      const ChildRun listing = Curl(many.listing, listingDir, 0);
       listingMs.push_back(listing.ms);
       const ChildRun again =
           Archive(host, {"archive", "--jobs", "4", "13000", archiveDir.string()});
@@ -222,9 +231,10 @@ int main(int argc, char** argv) {
       failed = true;
     }
   }
-  Clear(archiveDir);
-  Clear(curlDir);
+  for (const fs::directory_entry& folder : fs::directory_iterator(root)) Clear(folder.path());
 
+  const fs::path archiveDir = root / "archive";
+  const fs::path curlDir = root / "curl";
   const Addresses large = AddressesOf(demo, demo::kLargeUserId);
   std::vector<double> largeMs, largeCurlMs, largePeak;
   for (int round = 0; round < rounds; ++round) {
