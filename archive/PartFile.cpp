@@ -87,8 +87,11 @@ bool PartFile::Replace(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   digest_ = std::make_unique<Sha256>();
   held_ = bytes.size();
-  failed_ = failed_ || !file_.Truncate() || !file_.Append(data, bytes.size()) ||
-            !digest_->Add(data, bytes.size());
+  // Written over the download rather than after emptying it: until the file holds all of these
+  // bytes it is never shorter than the download, so a run killed in between leaves nothing that
+  // the next could take for the start of the audio and resume (its request for the rest starts
+  // past the audio's end, which is refused, and it starts over).
+  failed_ = failed_ || !file_.Overwrite(data, bytes.size()) || !digest_->Add(data, bytes.size());
   return !failed_;
 }
 

@@ -63,6 +63,25 @@ bool DurableFile::Append(const unsigned char* data, std::size_t size) {
   return true;
 }
 
+bool DurableFile::Overwrite(const unsigned char* data, std::size_t size) {
+  const std::optional<std::uint64_t> before = Size();
+  if (!before) return false;
+  const int descriptor = Descriptor(handle_);
+  // The file is opened for appending, which would take every write to its end: not for these.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_APPEND) != 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < size;) {
+    const ssize_t wrote = ::pwrite(descriptor, data + done, size - done, static_cast<off_t>(done));
+    if (wrote < 0 && errno == EINTR) continue;
+    written = wrote > 0;
+    if (written) done += static_cast<std::size_t>(wrote);
+  }
+  const bool restored = ::fcntl(descriptor, F_SETFL, flags) == 0;
+  return written && restored &&
+         (*before <= size || ::ftruncate(descriptor, static_cast<off_t>(size)) == 0);
+}
+
 bool DurableFile::Truncate() {
   return IsOpen() && ::ftruncate(Descriptor(handle_), 0) == 0;
 }

@@ -35,6 +35,10 @@ class DurableFile {
   }
   // Empties the file.
   bool Truncate();
+  // Writes every byte over the file's from its start, then cuts the file to their length when it
+  // was longer; false when not all could be written or cut. Until the cut the file is never
+  // shorter than it was, so a process killed meanwhile leaves no shorter start of other bytes.
+  bool Overwrite(const unsigned char* data, std::size_t size);
   // Flushes what was written (the bytes and the size) to the disk.
   bool FlushToDisk();
   // Asks the system to start writing what was written to the disk, without waiting: several files

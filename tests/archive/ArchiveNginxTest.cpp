@@ -2,6 +2,9 @@
 // starts nginx as a process of its own).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/NginxServer.h"
 
@@ -37,6 +40,33 @@ TEST(ArchiveCommand, FinishesAPartialDownloadFromNginxWithARangeRequest) {
   const std::vector<std::string> log = nginx.AccessLog(1);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("GET /s1.m4a 206 bytes=150000-"), std::string::npos) << log[0];
+}
+
+// A partial download longer than the audio (one a run killed while it wrote the tags over it
+// leaves: tags make it longer) is not taken for the start of the audio: the request for the rest
+// starts past the audio's end, nginx refuses it (416), and the download starts over.
+TEST(ArchiveCommand, StartsOverAPartialDownloadLongerThanTheAudio) {
+  test::NginxServer nginx;
+  ASSERT_TRUE(nginx.Running()) << "nginx (nginx-light) is not installed or did not start";
+  ArchiveFixture fixture;
+  const auto songs = Songs(1, 300000);
+  fixture.PutUser("16", songs);
+  auto gone = std::make_shared<AudioServer>(songs[0].audio);
+  gone->status = 404;
+  fixture.ServeAudio("s1", gone);
+  ASSERT_EQ(fixture.Archive("16", {"--no-tags"}).code, 1);  // the index binds the name
+  std::ofstream(fixture.Dir() / "Song 1.m4a.part", std::ios::binary)
+      << songs[0].audio << std::string(4096, 't');
+
+  nginx.Put("s1.m4a", songs[0].audio);
+  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
+  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  ExpectArchived(fixture.Dir(), songs);
+  const std::vector<std::string> log = nginx.AccessLog(2);
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("GET /s1.m4a 416 bytes=304096-"), std::string::npos) << log[0];
+  EXPECT_NE(log[1].find("GET /s1.m4a 200"), std::string::npos) << log[1];
 }
 
 }  // namespace

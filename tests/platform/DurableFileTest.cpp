@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/files/DurableFile.h"
 #include "platform/files/FileNames.h"
@@ -59,6 +60,27 @@ TEST(DurableFile, AppendsAtTheEndWhateverWasReadAndKeepsItsBytesAcrossOpens) {
   EXPECT_TRUE(again.Append("new"));
   EXPECT_TRUE(again.Close());
   EXPECT_EQ(test::ReadFile(path), "new");
+}
+
+// Bytes written over the file from its start leave it longer, or cut it to their length; appends
+// then go on at the new end.
+TEST(DurableFile, OverwritesFromItsStartAndCutsToTheNewLength) {
+  test::TemporaryFolder folder;
+  const fs::path path = folder.Path() / "tagged.m4a.part";
+  DurableFile file;
+  ASSERT_TRUE(file.Open(path));
+  ASSERT_TRUE(file.Append("audio bytes"));
+  const auto overwrite = [&file](std::string_view bytes) {
+    return file.Overwrite(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  EXPECT_TRUE(overwrite("tagged audio bytes"));
+  EXPECT_EQ(ReadAt(file, 0, 100), "tagged audio bytes");
+  EXPECT_TRUE(overwrite("short"));
+  EXPECT_EQ(file.Size(), 5u);
+  EXPECT_TRUE(file.Append("+end"));
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(test::ReadFile(path), "short+end");
+  EXPECT_FALSE(overwrite("x"));  // closed
 }
 
 TEST(DurableFile, RefusesWhatIsNoFileItCanMake) {

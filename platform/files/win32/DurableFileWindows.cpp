@@ -77,6 +77,26 @@ bool DurableFile::Append(const unsigned char* data, std::size_t size) {
   return true;
 }
 
+bool DurableFile::Overwrite(const unsigned char* data, std::size_t size) {
+  const std::optional<std::uint64_t> before = Size();
+  if (!before) return false;
+  HANDLE handle = SystemHandle(handle_);
+  if (!SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return false;
+  for (std::size_t done = 0; done < size;) {
+    DWORD written = 0;
+    if (!WriteFile(handle, data + done, static_cast<DWORD>(std::min(size - done, kLargestCall)),
+                   &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  if (*before <= size) return true;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
 bool DurableFile::Truncate() {
   if (!IsOpen()) return false;
   HANDLE handle = SystemHandle(handle_);
