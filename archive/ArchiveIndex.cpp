@@ -172,11 +172,6 @@ LatestEntries::LatestEntries(std::vector<IndexEntry> entries) : entries_(std::mo
   for (std::size_t k = 0; k < entries_.size(); ++k) positions_.emplace(entries_[k].shareId, k);
 }
 
-void LatestEntries::Reserve(std::size_t lines) {
-  entries_.reserve(lines);
-  positions_.reserve(lines);
-}
-
 void LatestEntries::Add(IndexEntry line) {
   const auto [position, added] = positions_.try_emplace(line.shareId, entries_.size());
   if (added) {
@@ -195,7 +190,6 @@ IndexContents ReadIndex(const std::filesystem::path& file) {
   IndexContents contents;
   const std::string text = FileText(file);
   LatestEntries latest;
-  latest.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line(text.data() + start, end - start);

@@ -64,8 +64,6 @@ class LatestEntries {
   // Starts from entries that are already one a share id, in order of first line (ReadIndex).
   explicit LatestEntries(std::vector<IndexEntry> entries);
 
-  // Makes room for the entries of that many lines.
-  void Reserve(std::size_t lines);
   // Takes the entry of the next line.
   void Add(IndexEntry line);
   const std::vector<IndexEntry>& Entries() const { return entries_; }
