@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/archive/ArchiveFixture.h"
 #include "tests/support/NginxServer.h"
@@ -16,6 +17,20 @@ using test::ArchiveFixture;
 using test::AudioServer;
 using test::ExpectArchived;
 using test::Songs;
+
+// Serves the song's audio from nginx instead and archives user 16 again, which ends complete with
+// the song saved whole; nginx's access log once it holds that many requests.
+std::vector<std::string> ArchiveAgainFromNginx(const test::NginxServer& nginx,
+                                               ArchiveFixture& fixture,
+                                               const std::vector<test::FakeRecording>& songs,
+                                               std::size_t requests) {
+  nginx.Put("s1.m4a", songs[0].audio);
+  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
+  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  ExpectArchived(fixture.Dir(), songs);
+  return nginx.AccessLog(requests);
+}
 
 // nginx, the reference for ranges: a partial download left by a run is finished by a Range
 // request that nginx answers with 206.
@@ -32,12 +47,7 @@ TEST(ArchiveCommand, FinishesAPartialDownloadFromNginxWithARangeRequest) {
   ASSERT_EQ(fixture.Archive("16", {"--no-tags"}).code, 1);
   ASSERT_EQ(fs::file_size(fixture.Dir() / "Song 1.m4a.part"), 150000u);
 
-  nginx.Put("s1.m4a", songs[0].audio);
-  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
-  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
-  EXPECT_EQ(result.code, 0) << result.err;
-  ExpectArchived(fixture.Dir(), songs);
-  const std::vector<std::string> log = nginx.AccessLog(1);
+  const std::vector<std::string> log = ArchiveAgainFromNginx(nginx, fixture, songs, 1);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("GET /s1.m4a 206 bytes=150000-"), std::string::npos) << log[0];
 }
@@ -58,12 +68,7 @@ TEST(ArchiveCommand, StartsOverAPartialDownloadLongerThanTheAudio) {
   std::ofstream(fixture.Dir() / "Song 1.m4a.part", std::ios::binary)
       << songs[0].audio << std::string(4096, 't');
 
-  nginx.Put("s1.m4a", songs[0].audio);
-  fixture.service.PutSong("s1", "x", nginx.Url("/s1.m4a"));
-  const test::CliResult result = fixture.Archive("16", {"--no-tags"});
-  EXPECT_EQ(result.code, 0) << result.err;
-  ExpectArchived(fixture.Dir(), songs);
-  const std::vector<std::string> log = nginx.AccessLog(2);
+  const std::vector<std::string> log = ArchiveAgainFromNginx(nginx, fixture, songs, 2);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("GET /s1.m4a 416 bytes=304096-"), std::string::npos) << log[0];
   EXPECT_NE(log[1].find("GET /s1.m4a 200"), std::string::npos) << log[1];
