@@ -18,15 +18,6 @@ constexpr std::string_view kUnfinished = "unfinished";
 
 }  // namespace
 
-std::optional<std::uint64_t> RegularFileSize(const fs::path& path) {
-  // One look at the file: only a regular file has a size (a folder or anything else gives an
-  // error).
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(SystemPath(path), error);
-  if (error) return std::nullopt;
-  return static_cast<std::uint64_t>(size);
-}
-
 ArchiveFolder::ArchiveFolder(fs::path folder, std::string uid)
     : folder_(std::move(folder)), uid_(std::move(uid)) {}
 

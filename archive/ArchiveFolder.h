@@ -102,7 +102,4 @@ class ArchiveFolder {
   bool read_ = false;
 };
 
-// The size of a regular file, or nothing.
-std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path);
-
 }  // namespace singrove::archive

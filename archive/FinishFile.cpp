@@ -6,6 +6,7 @@
 #include "platform/digest/Sha256.h"
 #include "platform/files/DurableFile.h"
 #include "platform/files/FileNames.h"
+#include "platform/files/FolderListing.h"
 #include "platform/files/LongPaths.h"
 #include "platform/tags/Mp4Tags.h"
 

@@ -23,16 +23,24 @@ std::optional<std::vector<std::string>> NamesInFolder(const std::filesystem::pat
   return names;
 }
 
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
 std::vector<std::optional<std::uint64_t>> RegularFileSizes(const std::filesystem::path& folder,
                                                            std::span<const std::string> names) {
   std::vector<std::optional<std::uint64_t>> sizes(names.size());
   // O_PATH: a folder that may be searched but not listed is looked into all the same.
   const int handle = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   for (std::size_t k = 0; k < names.size(); ++k) {
+    if (handle < 0) {
+      sizes[k] = RegularFileSize(folder / PathOfUtf8(names[k]));
+      continue;
+    }
     struct stat status {};
-    const int looked = handle >= 0 ? fstatat(handle, names[k].c_str(), &status, 0)
-                                   : stat((folder / PathOfUtf8(names[k])).c_str(), &status);
-    if (looked == 0 && S_ISREG(status.st_mode)) {
+    if (fstatat(handle, names[k].c_str(), &status, 0) == 0 && S_ISREG(status.st_mode)) {
       sizes[k] = static_cast<std::uint64_t>(status.st_size);
     }
   }

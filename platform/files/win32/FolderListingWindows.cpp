@@ -49,14 +49,20 @@ std::optional<std::vector<std::string>> NamesInFolder(const std::filesystem::pat
   return names;
 }
 
+std::optional<std::uint64_t> RegularFileSize(const std::filesystem::path& path) {
+  // One look at the file: only a regular file has a size (a folder or anything else gives an
+  // error).
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(SystemPath(path), error);
+  if (error) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
 std::vector<std::optional<std::uint64_t>> RegularFileSizes(const std::filesystem::path& folder,
                                                            std::span<const std::string> names) {
   std::vector<std::optional<std::uint64_t>> sizes(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
-    std::error_code error;
-    const std::uintmax_t size =
-        std::filesystem::file_size(SystemPath(folder / PathOfUtf8(names[k])), error);
-    if (!error) sizes[k] = static_cast<std::uint64_t>(size);
+    sizes[k] = RegularFileSize(folder / PathOfUtf8(names[k]));
   }
   return sizes;
 }
